@@ -1,0 +1,20 @@
+#include "systembeep.h"
+
+namespace {
+std::function<void()>& beepHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void systemBeep()
+{
+    if (beepHandler())
+        beepHandler()();
+}
+
+void setBeepHandler(std::function<void()> handler)
+{
+    beepHandler() = std::move(handler);
+}
