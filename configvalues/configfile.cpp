@@ -1,0 +1,199 @@
+#include "configfile.h"
+
+#include "codecs.h"
+
+#include <QIODevice>
+#include <QStringDecoder>
+#include <limits>
+
+namespace ConfigFile {
+
+namespace {
+
+const QString portDefault = QStringLiteral("COM1");
+
+// Splits text into lines as it comes in, chunk by chunk: CR LF, a lone CR and a
+// lone LF each end a line; text after the last line end is a line of its own.
+class LineSplitter
+{
+public:
+    // Takes a chunk; stops early once `wanted` lines are complete or the line
+    // being collected grows past `lineLimit`. Returns false in that last case.
+    bool feed(QStringView text, qsizetype wanted = std::numeric_limits<qsizetype>::max(),
+              qsizetype lineLimit = std::numeric_limits<qsizetype>::max())
+    {
+        for (const QChar c : text) {
+            if (lines.size() >= wanted)
+                return true;
+            const bool lfOfCrLf = afterCr && c == u'\n';
+            afterCr = c == u'\r';
+            if (lfOfCrLf)
+                continue;
+            if (c == u'\r' || c == u'\n') {
+                lines.append(current);
+                current.clear();
+            } else {
+                if (current.size() >= lineLimit)
+                    return false;
+                current.append(c);
+            }
+        }
+        return true;
+    }
+
+    QStringList finish()
+    {
+        if (!current.isEmpty())
+            lines.append(current);
+        current.clear();
+        return std::move(lines);
+    }
+
+    qsizetype completeLines() const { return lines.size(); }
+
+private:
+    QStringList lines;
+    QString current;
+    bool afterCr = false;
+};
+
+struct Encoding
+{
+    QStringConverter::Encoding encoding;
+    qsizetype bomSize;
+};
+
+// The byte-order mark decides the encoding; without one the text is Latin-1.
+Encoding detectEncoding(const QByteArray& head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return {QStringConverter::Utf8, 3};
+    if (head.startsWith("\xFF\xFE"))
+        return {QStringConverter::Utf16LE, 2};
+    if (head.startsWith("\xFE\xFF"))
+        return {QStringConverter::Utf16BE, 2};
+    return {QStringConverter::Latin1, 0};
+}
+
+// The BOM bytes are skipped by hand; a second BOM would be text and stays.
+QStringDecoder decoderFor(const Encoding& encoding)
+{
+    return QStringDecoder(encoding.encoding, QStringConverter::Flag::ConvertInitialBom);
+}
+
+std::optional<std::uint8_t> parseCell(const QString& line)
+{
+    const auto value =
+        parseInteger(line, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    if (!value)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*value & 0xFF);
+}
+
+QString portFromLine(const QString& line)
+{
+    for (const char* name : {"COM2", "COM3", "COM4"}) {
+        if (line == QLatin1String(name))
+            return line;
+    }
+    return portDefault;
+}
+
+} // namespace
+
+QStringList buildLines(const std::array<std::uint8_t, 128>& image, const QString& portName,
+                       const QString& firmwareText, int versionMajor, int versionMinor)
+{
+    QStringList lines;
+    lines.reserve(lineCount);
+    for (const std::uint8_t cell : image)
+        lines.append(QString::number(cell));
+    lines.append(portName);
+    for (int i = 0; i < 10; ++i)
+        lines.append(QStringLiteral("freier String"));
+    lines.append(QStringLiteral("Firmware: ") + firmwareText);
+    lines.append(QString::number(versionMajor));
+    lines.append(QStringLiteral("%1").arg(versionMinor, 2, 10, QLatin1Char('0')));
+    lines.append(QStringLiteral("--*--"));
+    lines.append(QStringLiteral("comments: -reserved-"));
+    lines.append(QLatin1String(trailerLine));
+    return lines;
+}
+
+QByteArray encode(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toLatin1();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+QStringList decodeLines(const QByteArray& bytes)
+{
+    const Encoding encoding = detectEncoding(bytes);
+    QStringDecoder decoder = decoderFor(encoding);
+    const QString text = decoder.decode(QByteArrayView(bytes).sliced(encoding.bomSize));
+    LineSplitter splitter;
+    splitter.feed(text);
+    return splitter.finish();
+}
+
+std::optional<Content> parseLines(const QStringList& lines)
+{
+    if (lines.size() < 128)
+        return std::nullopt;
+    Content content;
+    for (int i = 0; i < 128; ++i) {
+        const auto cell = parseCell(lines[i]);
+        if (!cell)
+            return std::nullopt;
+        content.cells[i] = *cell;
+    }
+    content.portName = lines.size() > 128 ? portFromLine(lines[128]) : portDefault;
+    return content;
+}
+
+std::optional<Content> read(QIODevice& file)
+{
+    QByteArray head;
+    qint64 total = 0;
+    // The BOM must be complete before the encoding is chosen.
+    while (head.size() < 3) {
+        const QByteArray chunk = file.read(readChunkSize);
+        if (chunk.isEmpty())
+            break;
+        head += chunk;
+        total += chunk.size();
+    }
+    const Encoding encoding = detectEncoding(head);
+    QStringDecoder decoder = decoderFor(encoding);
+    LineSplitter splitter;
+
+    QByteArray chunk = head.sliced(encoding.bomSize);
+    bool portLineTooLong = false;
+    while (!chunk.isEmpty()) {
+        const QString text = decoder.decode(chunk);
+        if (!splitter.feed(text, linesRead, maxLineLength)) {
+            if (splitter.completeLines() < 128)
+                return std::nullopt;
+            portLineTooLong = true;
+            break;
+        }
+        if (splitter.completeLines() >= linesRead)
+            break;
+        if (total > maxReadBytes)
+            return std::nullopt;
+        // One byte past the bound tells a file that goes on from one that ends there.
+        chunk = file.read(std::min<qint64>(readChunkSize, maxReadBytes + 1 - total));
+        total += chunk.size();
+    }
+    QStringList lines = splitter.finish();
+    // An overlong line 129 is no port name; its cut-off start must not pass for one.
+    if (portLineTooLong)
+        lines[128].clear();
+    return parseLines(lines);
+}
+
+} // namespace ConfigFile

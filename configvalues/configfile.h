@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QIODevice;
+
+// The configuration file: 145 text lines, one image cell a line (lines 1..128),
+// the port name (line 129), filler, the firmware and software version lines and
+// a trailer. Only lines 1..129 are read back.
+namespace ConfigFile {
+
+inline constexpr int lineCount = 145;
+// Lines a load needs: 128 cells and the port line.
+inline constexpr int linesRead = 129;
+// Line 145, the same in every tool and never read back.
+inline constexpr const char* trailerLine =
+    "rk5tools - Konfigurationsdatei - rk5tools-Entwickler 2026";
+
+// Bounds of read(): no configuration comes near them, so a file that reaches
+// them is refused without being read further.
+inline constexpr qint64 maxReadBytes = 48 * 1024;
+inline constexpr qsizetype maxLineLength = 1024;
+inline constexpr qint64 readChunkSize = 4096;
+
+struct Content
+{
+    std::array<std::uint8_t, 128> cells{};
+    QString portName; // "COM1".."COM4"
+};
+
+// The 145 lines as the tool writes them (BuildFile). `firmwareText` is the
+// firmware label's text ("0.00"); the version is the tool's software version.
+QStringList buildLines(const std::array<std::uint8_t, 128>& image, const QString& portName,
+                       const QString& firmwareText, int versionMajor, int versionMinor);
+// The lines joined with CR LF after every line, in Latin-1.
+QByteArray encode(const QStringList& lines);
+
+// Decodes file bytes into lines: BOM detection (UTF-8, UTF-16 LE/BE, else
+// Latin-1) and CR LF, CR or LF line ends.
+QStringList decodeLines(const QByteArray& bytes);
+// Parses lines into a complete configuration; empty when any of lines 1..128 is
+// missing, empty or not a number. The port is "COM1" unless line 129 is exactly
+// "COM2", "COM3" or "COM4".
+std::optional<Content> parseLines(const QStringList& lines);
+// Reads only as much of the file as a load needs, so a huge or binary file
+// chosen by mistake is refused quickly; empty when it is not a configuration.
+std::optional<Content> read(QIODevice& file);
+
+} // namespace ConfigFile
