@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// Binds a COM name to the simulator's pseudo-terminal: the symbolic link
+// $XDG_CONFIG_HOME/rk5tools/ports/COMn (default ~/.config/rk5tools/ports/COMn)
+// that the tools resolve a port name through. The link is removed when the
+// binding ends, but only while it still points at our terminal, so a binding
+// someone else made in the meantime survives.
+class PortBinding
+{
+public:
+    PortBinding() = default;
+    PortBinding(const PortBinding&) = delete;
+    PortBinding& operator=(const PortBinding&) = delete;
+    ~PortBinding() { release(); }
+
+    // COM1, COM2, ... : "COM" and a number without leading zero.
+    static bool isValidName(const QString& name);
+    static QString aliasFolder();
+
+    // Links `name` to `device`. A link to a device that no longer exists is
+    // stale and replaced; a link to an existing device, or anything that is no
+    // link, is left alone unless `force` (links only). Returns false and sets
+    // `error` when the binding was not made.
+    bool bind(const QString& name, const QString& device, bool force, QString& error);
+    void release();
+
+    QString linkPath() const { return link; }
+
+private:
+    QString link;
+    QString target;
+};

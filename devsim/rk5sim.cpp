@@ -1,0 +1,98 @@
+// rk5sim: a device of the radio system on a pseudo-terminal, for the tools'
+// tests, their demo and users without hardware. See --help.
+
+#include "devicesimulator.h"
+#include "eepromfile.h"
+#include "exitsignals.h"
+#include "portbinding.h"
+#include "pseudoterminal.h"
+#include "simoptions.h"
+#include "simsession.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+void fail(const QString& message)
+{
+    std::fprintf(stderr, "rk5sim: %s\n", qPrintable(message));
+}
+
+DeviceSimulator makeDevice(const SimOptions& options)
+{
+    DeviceSimulator device(options.type);
+    if (options.code)
+        device.setDeviceCode(*options.code);
+    if (options.firmwareMajor)
+        device.setFirmware(*options.firmwareMajor, *options.firmwareMinor);
+    if (options.band)
+        device.setBand(*options.band);
+    device.faults = options.faults;
+    return device;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const ParsedOptions parsed = parseOptions(QCoreApplication::arguments());
+    if (parsed.outcome == ParsedOptions::Outcome::ShowHelp) {
+        std::fputs(qPrintable(parsed.text), stdout);
+        return 0;
+    }
+    if (parsed.outcome == ParsedOptions::Outcome::Refuse) {
+        fail(parsed.text);
+        std::fputs("Try 'rk5sim --help'.\n", stderr);
+        return 2;
+    }
+    const SimOptions& options = parsed.options;
+
+    DeviceSimulator device = makeDevice(options);
+    QString error;
+    if (!options.eepromFile.isEmpty() && !EepromFile::load(options.eepromFile, device, error)) {
+        fail(error);
+        return 1;
+    }
+    if (options.badChecksum)
+        device.spoilChecksum();
+
+    // From here on an exit signal waits for the loop, which cleans up.
+    const sigset_t waitMask = ExitSignals::install();
+#ifdef __linux__
+    // Paced replies are due every byte time; the default timer slack blurs that.
+    prctl(PR_SET_TIMERSLACK, 1000UL);
+#endif
+
+    PseudoTerminal terminal;
+    if (!terminal.open(error)) {
+        fail(QStringLiteral("no pseudo-terminal: ") + error);
+        return 1;
+    }
+    PortBinding binding;
+    if (!options.bindName.isEmpty() &&
+        !binding.bind(options.bindName, terminal.slavePath(), options.force, error)) {
+        fail(error);
+        return 1;
+    }
+
+    std::printf("rk5sim: %s\n", qPrintable(terminal.slavePath()));
+    if (!options.bindName.isEmpty())
+        std::printf("bound %s -> %s\n", qPrintable(options.bindName),
+                    qPrintable(terminal.slavePath()));
+    std::fflush(stdout);
+
+    SimSession session(device, terminal.master(), options.pace, options.verbose);
+    bool ok = session.run(waitMask);
+    if (!options.saveFile.isEmpty() && !EepromFile::save(options.saveFile, device, error)) {
+        fail(error);
+        ok = false;
+    }
+    binding.release();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,187 @@
+#include "simoptions.h"
+
+#include "codecs.h"
+#include "portbinding.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <limits>
+
+namespace {
+
+const QString description =
+    QStringLiteral("Plays a receiver, an output unit or a detector of the radio system on a\n"
+                   "pseudo-terminal: it answers the tools' request/reply protocol (read system\n"
+                   "data byte, read image byte, write image byte with echo, reset request) from\n"
+                   "its system data block and its 128-byte EEPROM.\n"
+                   "\n"
+                   "On start it prints 'rk5sim: <pty path>' and, when bound,\n"
+                   "'bound COMn -> <pty path>' to standard output. It runs until SIGINT, SIGTERM\n"
+                   "or SIGHUP, then saves the EEPROM (--save) and removes its binding.\n"
+                   "Numbers may be decimal or hexadecimal ($21, 0x21).");
+
+struct Option
+{
+    const char* name;
+    const char* valueName; // nullptr: a switch
+    const char* help;
+};
+
+const Option optionTable[] = {
+    {"device", "type",
+     "Device to play: receiver (code 1, checksum cell 89), outputunit "
+     "(code 33, checksum cell 99) or detector (code 16, checksum cell 99). "
+     "Default: receiver."},
+    {"code", "n",
+     "Device code reported in system data byte 0 instead of the type's own "
+     "(0..255), to play a device of the wrong kind."},
+    {"firmware", "major.minor",
+     "Firmware version reported in system data bytes 2 and 1, "
+     "e.g. 1.01. Default: 1.02."},
+    {"band", "mhz",
+     "Frequency band reported in system data byte 5: 434 ('0', the default) "
+     "or 868 ('1')."},
+    {"eeprom", "file",
+     "Load the EEPROM from this configuration file; refused when the file "
+     "is not one. Default: all cells 0."},
+    {"save", "file",
+     "When the simulator ends, write the EEPROM to this file as a "
+     "configuration file (port COM1, the simulated firmware)."},
+    {"pace", nullptr,
+     "Answer like a 9600-baud line: every byte takes 10 bit times, a reply "
+     "leaves only after its request has fully arrived."},
+    {"never-answer", nullptr, "Fault: carry out requests but send no reply at all."},
+    {"silent-after", "n", "Fault: stop replying after n replies."},
+    {"wrong-echo-at", "cell",
+     "Fault: the echo of a write to this cell (0..127) differs from "
+     "the value written."},
+    {"readback-differs-at", "cell",
+     "Fault: reads of this cell (0..127) return a value other "
+     "than the one stored."},
+    {"bad-checksum", nullptr, "Fault: store a wrong value in the checksum cell at start."},
+    {"bind", "COMn",
+     "Bind this COM name to the pseudo-terminal: the link "
+     "$XDG_CONFIG_HOME/rk5tools/ports/COMn (default ~/.config/...), "
+     "removed again at the end. A link to a device that is gone is replaced."},
+    {"force", nullptr, "With --bind: replace a link that points at an existing device."},
+    {"verbose", nullptr, "Print one line per request to standard error."},
+};
+
+} // namespace
+
+ParsedOptions parseOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    parser.addOption(help);
+    for (const Option& option : optionTable) {
+        QCommandLineOption entry(QLatin1String(option.name), QLatin1String(option.help));
+        if (option.valueName)
+            entry.setValueName(QLatin1String(option.valueName));
+        parser.addOption(entry);
+    }
+
+    ParsedOptions result;
+    auto refuse = [&result](const QString& why) {
+        result.outcome = ParsedOptions::Outcome::Refuse;
+        result.text = why;
+        return result;
+    };
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (parser.isSet(help)) {
+        result.outcome = ParsedOptions::Outcome::ShowHelp;
+        result.text = parser.helpText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("unexpected argument '%1'")
+                          .arg(parser.positionalArguments().constFirst()));
+
+    SimOptions& options = result.options;
+    const auto value = [&parser](const char* name) { return parser.value(QLatin1String(name)); };
+    const auto isSet = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
+
+    if (isSet("device")) {
+        const QString type = value("device");
+        if (type == QLatin1String("receiver"))
+            options.type = DeviceSimulator::DeviceType::Receiver;
+        else if (type == QLatin1String("outputunit"))
+            options.type = DeviceSimulator::DeviceType::OutputUnit;
+        else if (type == QLatin1String("detector"))
+            options.type = DeviceSimulator::DeviceType::Detector;
+        else
+            return refuse(QStringLiteral("--device: '%1' is none of receiver, outputunit, "
+                                         "detector")
+                              .arg(type));
+    }
+    if (isSet("code")) {
+        const auto code = parseInteger(value("code"), 0, 255);
+        if (!code)
+            return refuse(QStringLiteral("--code: '%1' is no number 0..255").arg(value("code")));
+        options.code = static_cast<std::uint8_t>(*code);
+    }
+    if (isSet("firmware")) {
+        static const QRegularExpression form(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})$"));
+        const auto match = form.match(value("firmware"));
+        const int major = match.hasMatch() ? match.captured(1).toInt() : -1;
+        const int minor = match.hasMatch() ? match.captured(2).toInt() : -1;
+        if (major < 0 || major > 255 || minor < 0 || minor > 255)
+            return refuse(QStringLiteral("--firmware: '%1' is not MAJOR.MINOR, each 0..255")
+                              .arg(value("firmware")));
+        options.firmwareMajor = major;
+        options.firmwareMinor = minor;
+    }
+    if (isSet("band")) {
+        if (value("band") == QLatin1String("434"))
+            options.band = '0';
+        else if (value("band") == QLatin1String("868"))
+            options.band = '1';
+        else
+            return refuse(QStringLiteral("--band: '%1' is neither 434 nor 868").arg(value("band")));
+    }
+
+    const struct
+    {
+        const char* name;
+        qint64 max;
+        int* target;
+    } counts[] = {
+        {"silent-after", std::numeric_limits<int>::max(), &options.faults.silentAfter},
+        {"wrong-echo-at", 127, &options.faults.wrongEchoAt},
+        {"readback-differs-at", 127, &options.faults.readbackDiffersAt},
+    };
+    for (const auto& count : counts) {
+        if (!isSet(count.name))
+            continue;
+        const auto n = parseInteger(value(count.name), 0, count.max);
+        if (!n)
+            return refuse(QStringLiteral("--%1: '%2' is no number 0..%3")
+                              .arg(QLatin1String(count.name), value(count.name))
+                              .arg(count.max));
+        *count.target = static_cast<int>(*n);
+    }
+    options.faults.neverAnswer = isSet("never-answer");
+    options.badChecksum = isSet("bad-checksum");
+    options.pace = isSet("pace");
+    options.verbose = isSet("verbose");
+    options.force = isSet("force");
+    options.eepromFile = value("eeprom");
+    options.saveFile = value("save");
+    if (isSet("eeprom") && options.eepromFile.isEmpty())
+        return refuse(QStringLiteral("--eeprom: no file named"));
+    if (isSet("save") && options.saveFile.isEmpty())
+        return refuse(QStringLiteral("--save: no file named"));
+    if (isSet("bind")) {
+        options.bindName = value("bind");
+        if (!PortBinding::isValidName(options.bindName))
+            return refuse(QStringLiteral("--bind: invalid COM name '%1' (expected COM1, COM2, "
+                                         "...)")
+                              .arg(options.bindName));
+    }
+    if (options.force && !isSet("bind"))
+        return refuse(QStringLiteral("--force needs --bind"));
+    return result;
+}
