@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum class InfoColour { Black, Red };
+
+// What the transfer logic asks its window to do: timers, progress, the info
+// line, the transfer controls, the system data listing and the refresh.
+class LinkHost
+{
+public:
+    virtual ~LinkHost() = default;
+
+    // Reply timeout: stop, then start again with a full 1000 ms.
+    virtual void armReplyTimer() = 0;
+    virtual void stopReplyTimer() = 0;
+    // Reset window of 200 ms.
+    virtual void startResetTimer() = 0;
+    virtual void stopResetTimer() = 0;
+
+    virtual void showGauge(bool visible) = 0;
+    virtual void setGauge(int percent) = 0;
+
+    virtual QString infoText() const = 0;
+    virtual void setInfo(const QString& text, InfoColour colour) = 0;
+    // Replaces the text and keeps the colour.
+    virtual void setInfoText(const QString& text) = 0;
+    virtual void setInfoColour(InfoColour colour) = 0;
+
+    // The two transfer buttons and their two menu items.
+    virtual void setTransferControlsEnabled(bool enabled) = 0;
+    virtual void showSysListing(const QStringList& lines) = 0;
+    // The detector's firmware warning panel and the minimum version it names.
+    virtual void setFirmwarePanel(bool visible, const QString& minVersion) = 0;
+    virtual void showdata() = 0;
+};

@@ -1,0 +1,470 @@
+#include "beepcounter.h"
+#include "linkhost.h"
+#include "simulatedline.h"
+#include "transferlink.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+#include <memory>
+
+using Type = DeviceSimulator::DeviceType;
+Q_DECLARE_METATYPE(const DeviceProfile*)
+Q_DECLARE_METATYPE(DeviceSimulator::DeviceType)
+
+namespace {
+
+// Records what the transfer asks of its window.
+class RecordingHost : public LinkHost
+{
+public:
+    void armReplyTimer() override { replyTimer = true; }
+    void stopReplyTimer() override { replyTimer = false; }
+    void startResetTimer() override { resetTimer = true; }
+    void stopResetTimer() override { resetTimer = false; }
+    void showGauge(bool visible) override { gaugeVisible = visible; }
+    void setGauge(int percent) override { gauge << percent; }
+    QString infoText() const override { return info; }
+    void setInfo(const QString& text, InfoColour c) override
+    {
+        info = text;
+        colour = c;
+    }
+    void setInfoText(const QString& text) override { info = text; }
+    void setInfoColour(InfoColour c) override { colour = c; }
+    void setTransferControlsEnabled(bool enabled) override { controlsEnabled = enabled; }
+    void showSysListing(const QStringList& lines) override { listing = lines; }
+    void setFirmwarePanel(bool visible, const QString& minVersion) override
+    {
+        panelVisible = visible;
+        minver = minVersion;
+    }
+    void showdata() override { ++refreshes; }
+
+    bool replyTimer = false;
+    bool resetTimer = false;
+    bool gaugeVisible = false;
+    QList<int> gauge;
+    QString info;
+    InfoColour colour = InfoColour::Black;
+    bool controlsEnabled = true;
+    QStringList listing;
+    bool panelVisible = false;
+    QString minver;
+    int refreshes = 0;
+};
+
+Type typeOf(const DeviceProfile* profile)
+{
+    if (profile == &outputUnitProfile)
+        return Type::OutputUnit;
+    return profile == &detectorProfile ? Type::Detector : Type::Receiver;
+}
+
+ImageArray randomImage()
+{
+    ImageArray image;
+    for (auto& cell : image)
+        cell = std::uint8_t(QRandomGenerator::global()->bounded(256));
+    return image;
+}
+
+// One tool's link against one simulated device, with no real time: replies are
+// delivered by run(), the reply timeout fires only when the test says so.
+struct Bench
+{
+    explicit Bench(const DeviceProfile& profile, Type deviceType)
+        : profile(profile), line(deviceType), link(profile, image, line, host)
+    {}
+    explicit Bench(const DeviceProfile& profile) : Bench(profile, typeOf(&profile)) {}
+
+    // Delivers every reply the device has sent, as the characters-received event does.
+    void run()
+    {
+        while (line.hasPending())
+            link.RS232RxChar();
+    }
+    void timeout()
+    {
+        QVERIFY(host.replyTimer);
+        link.Timer1Timer();
+    }
+    QByteArray request(int i) const { return line.requests.value(i); }
+
+    const DeviceProfile& profile;
+    ConfigImage image;
+    RecordingHost host;
+    SimulatedLine line;
+    TransferLink link;
+};
+
+QString timeoutText(const char* phase, int index)
+{
+    QString text = QStringLiteral("\"%1\"  Übertragungsfehler bei Byte %2")
+                       .arg(QLatin1String(phase))
+                       .arg(index);
+    if (index == 0)
+        text += QStringLiteral("    ! Verbindung prüfen !");
+    return text;
+}
+
+void verifyIdle(const Bench& b)
+{
+    QVERIFY(!b.link.busy());
+    QVERIFY(!b.host.gaugeVisible);
+    QVERIFY(!b.host.replyTimer);
+    QVERIFY(b.host.controlsEnabled);
+}
+
+} // namespace
+
+class TestTransferLink : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void readout_data();
+    void readout();
+    void readoutChecksumError();
+    void programmingAndVerify_data();
+    void programmingAndVerify();
+    void verifyFailureRestoresProgrammedImage();
+    void timeouts_data();
+    void timeouts();
+    void wrongDevice();
+    void detectorFirmwareWarning();
+    void reset();
+    void byteWhileIdleOnlyTurnsInfoBlack();
+    void portThatCannotBeOpened_data();
+    void portThatCannotBeOpened();
+    void noSecondTransferOnTop();
+    void resetEndsRunningTransfer();
+};
+
+void TestTransferLink::readout_data()
+{
+    QTest::addColumn<const DeviceProfile*>("profile");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("sysGaugeTop");
+    QTest::newRow("receiver") << &receiverProfile << 149 << 100;
+    QTest::newRow("output unit") << &outputUnitProfile << 139 << 50;
+    QTest::newRow("detector") << &detectorProfile << 149 << 100;
+}
+
+void TestTransferLink::readout()
+{
+    QFETCH(const DeviceProfile*, profile);
+    QFETCH(int, requests);
+    QFETCH(int, sysGaugeTop);
+    Bench b(*profile);
+    b.line.device.eeprom = randomImage();
+    b.line.device.fixChecksum();
+    b.image.SDATA.fill(0xAA);
+
+    b.link.LeseButtonClick();
+    QCOMPARE(b.host.info, QStringLiteral("\"read system data\""));
+    QVERIFY(b.host.gaugeVisible);
+    QVERIFY(!b.host.controlsEnabled);
+    b.run();
+
+    QCOMPARE(b.line.requests.size(), requests);
+    const int sys = profile->sysDataCount;
+    for (int i = 0; i < sys; ++i)
+        QCOMPARE(b.request(i), QByteArray::fromRawData("\x85", 1) + char(i));
+    for (int i = 0; i < 128; ++i)
+        QCOMPARE(b.request(sys + i), QByteArray::fromRawData("\x84", 1) + char(i));
+
+    QCOMPARE(b.image.EDATA, b.line.device.eeprom);
+    for (int i = 0; i < 21; ++i)
+        QCOMPARE(b.image.SDATA[i], i < sys ? b.line.device.sysData[i] : std::uint8_t(0xAA));
+    QCOMPARE(b.host.listing.size(), sys);
+    QCOMPARE(b.host.listing.first(),
+             TransferLink::sysListingLine(0, std::uint8_t(b.line.device.sysData[0])));
+    QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich gelesen"));
+    QCOMPARE(b.host.colour, InfoColour::Black);
+    QCOMPARE(b.host.refreshes, 1);
+    // 0 at the start, the system data phase up to sysGaugeTop, 0 again, the image
+    // phase up to 100.
+    QCOMPARE(b.host.gauge.mid(0, 3), (QList<int>{0, 0, 5}));
+    QCOMPARE(b.host.gauge.at(sys), sysGaugeTop);
+    QCOMPARE(b.host.gauge.at(sys + 1), 0);
+    QCOMPARE(b.host.gauge.last(), 100);
+    verifyIdle(b);
+}
+
+void TestTransferLink::readoutChecksumError()
+{
+    Bench b(receiverProfile);
+    b.line.device.eeprom = randomImage();
+    b.line.device.spoilChecksum();
+    b.link.LeseButtonClick();
+    b.run();
+    QCOMPARE(b.image.EDATA, b.line.device.eeprom);
+    QCOMPARE(b.host.info, QStringLiteral("EEPROM Checksum-Fehler"));
+    QCOMPARE(b.host.colour, InfoColour::Red);
+    verifyIdle(b);
+}
+
+void TestTransferLink::programmingAndVerify_data()
+{
+    QTest::addColumn<const DeviceProfile*>("profile");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("readbackDiffersAt");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("receiver") << &receiverProfile << 249 << -1 << true;
+    QTest::newRow("output unit") << &outputUnitProfile << 239 << -1 << true;
+    QTest::newRow("detector") << &detectorProfile << 249 << -1 << true;
+    QTest::newRow("receiver, cell 90 unverified") << &receiverProfile << 249 << 90 << true;
+    QTest::newRow("receiver, cell 99 unverified") << &receiverProfile << 249 << 99 << true;
+    QTest::newRow("receiver, checksum cell") << &receiverProfile << 249 << 89 << false;
+    QTest::newRow("detector, cell 95") << &detectorProfile << 249 << 95 << false;
+    QTest::newRow("output unit, cell 0") << &outputUnitProfile << 239 << 0 << false;
+}
+
+void TestTransferLink::programmingAndVerify()
+{
+    QFETCH(const DeviceProfile*, profile);
+    QFETCH(int, requests);
+    QFETCH(int, readbackDiffersAt);
+    QFETCH(bool, passes);
+    Bench b(*profile);
+    b.line.device.faults.readbackDiffersAt = readbackDiffersAt;
+    const ImageArray deviceBefore = randomImage();
+    b.line.device.eeprom = deviceBefore;
+    b.image.EDATA = randomImage();
+
+    b.link.ProgButtonClick();
+    const ImageArray sent = b.image.EDATA;
+    QVERIFY2(checksumOk(sent, *profile), "the checksum is stored before the first request");
+    b.run();
+
+    QCOMPARE(b.line.requests.size(), requests);
+    const int sys = profile->sysDataCount;
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(b.request(sys + i), QByteArray("\x86") + char(i) + char(sent[i]));
+    QCOMPARE(b.request(sys + 100), QByteArray("\x84") + char(0));
+    for (int i = 0; i < 128; ++i)
+        QCOMPARE(b.line.device.eeprom[i], i < 100 ? sent[i] : deviceBefore[i]);
+    QCOMPARE(b.image.VDATA, sent);
+
+    if (passes) {
+        QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich übertragen"));
+        QCOMPARE(b.host.colour, InfoColour::Black);
+        // The readback is the working image now: cells 100..127 are the device's.
+        for (int i = 0; i < 128; ++i) {
+            const std::uint8_t expected = i < 100 ? sent[i] : deviceBefore[i];
+            if (i != readbackDiffersAt)
+                QCOMPARE(b.image.EDATA[i], expected);
+        }
+    } else {
+        QCOMPARE(b.host.info, QStringLiteral("Fehler EEPROM Verify !!!"));
+        QCOMPARE(b.host.colour, InfoColour::Red);
+        QCOMPARE(b.image.EDATA, sent);
+    }
+    QCOMPARE(b.host.refreshes, 1);
+    verifyIdle(b);
+}
+
+void TestTransferLink::verifyFailureRestoresProgrammedImage()
+{
+    // Cells 100..127 of the working image differ from the device's: after a failed
+    // verify all 128 cells are again what was programmed, not the readback.
+    Bench b(detectorProfile);
+    b.line.device.eeprom = randomImage();
+    b.line.device.faults.readbackDiffersAt = 3;
+    b.image.EDATA = randomImage();
+    for (int i = 100; i < 128; ++i)
+        b.image.EDATA[i] = std::uint8_t(b.line.device.eeprom[i] ^ 0x55);
+    b.link.ProgButtonClick();
+    const ImageArray sent = b.image.EDATA;
+    b.run();
+    QCOMPARE(b.image.EDATA, sent);
+    QCOMPARE(b.image.VDATA, sent);
+    QCOMPARE(b.host.info, QStringLiteral("Fehler EEPROM Verify !!!"));
+}
+
+void TestTransferLink::timeouts_data()
+{
+    QTest::addColumn<bool>("programming");
+    QTest::addColumn<int>("silentAfter");
+    QTest::addColumn<int>("wrongEchoAt");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("no device") << false << 0 << -1 << timeoutText("read system data", 0) << 1;
+    QTest::newRow("system byte 5") << false << 5 << -1 << timeoutText("read system data", 5) << 6;
+    QTest::newRow("first image request")
+        << false << 21 << -1 << timeoutText("read config data", 0) << 22;
+    QTest::newRow("after image cell 56")
+        << false << 21 + 57 << -1 << timeoutText("read config data", 57) << 21 + 58;
+    QTest::newRow("unconfirmed echo at cell 40")
+        << true << -1 << 40 << timeoutText("write config data", 40) << 21 + 41;
+    QTest::newRow("first write") << true << 21 << -1 << timeoutText("write config data", 0) << 22;
+    QTest::newRow("verify cell 127")
+        << true << 21 + 100 + 127 << -1 << timeoutText("verify config data", 127) << 249;
+}
+
+void TestTransferLink::timeouts()
+{
+    QFETCH(bool, programming);
+    QFETCH(int, silentAfter);
+    QFETCH(int, wrongEchoAt);
+    QFETCH(QString, expected);
+    QFETCH(int, requests);
+    BeepCounter beeps;
+    Bench b(receiverProfile);
+    b.line.device.faults.silentAfter = silentAfter;
+    b.line.device.faults.wrongEchoAt = wrongEchoAt;
+    const ImageArray before = b.image.EDATA;
+    programming ? b.link.ProgButtonClick() : b.link.LeseButtonClick();
+    b.run();
+    QCOMPARE(b.line.requests.size(), requests);
+    QVERIFY(b.link.busy());
+    b.timeout();
+    QCOMPARE(b.host.info, expected);
+    QCOMPARE(b.host.colour, InfoColour::Red);
+    QCOMPARE(beeps.count, 1);
+    QCOMPARE(b.host.refreshes, 0);
+    if (!programming)
+        QCOMPARE(b.image.EDATA, before);
+    verifyIdle(b);
+}
+
+void TestTransferLink::wrongDevice()
+{
+    Bench b(receiverProfile, Type::OutputUnit);
+    b.link.LeseButtonClick();
+    b.run();
+    QCOMPARE(b.line.requests.size(), 21);
+    QCOMPARE(b.host.info, QString::fromUtf8(receiverProfile.wrongDeviceText));
+    QCOMPARE(b.host.colour, InfoColour::Red);
+    QCOMPARE(int(b.image.SDATA[0]), 33);
+    QCOMPARE(b.host.listing.size(), 21);
+    QCOMPARE(b.host.listing.first(), QStringLiteral(" 0:  033   00100001"));
+    QCOMPARE(int(b.link.xferPos), 255);
+    QCOMPARE(b.host.refreshes, 0);
+    verifyIdle(b);
+}
+
+void TestTransferLink::detectorFirmwareWarning()
+{
+    BeepCounter beeps;
+    Bench b(detectorProfile);
+    b.line.device.setFirmware(1, 1);
+    b.line.device.setDeviceCode(1); // refused, and still warned about
+    b.link.LeseButtonClick();
+    b.run();
+    QVERIFY(b.host.panelVisible);
+    QCOMPARE(b.host.minver, QStringLiteral(" v1.02"));
+    QCOMPARE(beeps.take(), 1);
+
+    b.line.device.setFirmware(1, 2);
+    b.line.device.setDeviceCode(16);
+    b.link.LeseButtonClick();
+    b.run();
+    QVERIFY(!b.host.panelVisible);
+    QCOMPARE(beeps.take(), 0);
+    QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich gelesen"));
+
+    Bench receiver(receiverProfile);
+    receiver.line.device.setFirmware(1, 1);
+    receiver.link.LeseButtonClick();
+    receiver.run();
+    QVERIFY(!receiver.host.panelVisible);
+    QCOMPARE(beeps.take(), 0);
+}
+
+void TestTransferLink::reset()
+{
+    Bench b(receiverProfile);
+    b.host.setInfo(QStringLiteral("x"), InfoColour::Red);
+    b.link.BresetClick();
+    QCOMPARE(b.line.requests, QList<QByteArray>{QByteArray("\x85\xfe")});
+    QCOMPARE(b.line.device.resetCount(), 1);
+    QCOMPARE(b.host.info, QStringLiteral("\"reset module\""));
+    QCOMPARE(b.host.colour, InfoColour::Red); // the colour is left as it was
+    QVERIFY(b.host.resetTimer);
+    QVERIFY(!b.host.replyTimer);
+    QVERIFY(!b.host.controlsEnabled);
+    b.link.resettimerTimer();
+    QCOMPARE(b.host.info, QStringLiteral("Reset-Gerät"));
+    QCOMPARE(b.host.colour, InfoColour::Black);
+    QVERIFY(!b.host.resetTimer);
+    verifyIdle(b);
+}
+
+void TestTransferLink::byteWhileIdleOnlyTurnsInfoBlack()
+{
+    Bench b(receiverProfile);
+    b.host.setInfo(QStringLiteral("Fehler"), InfoColour::Red);
+    const ConfigImage before = b.image;
+    b.line.inject(QByteArray("\x07"));
+    b.run();
+    QCOMPARE(b.host.info, QStringLiteral("Fehler"));
+    QCOMPARE(b.host.colour, InfoColour::Black);
+    QVERIFY(b.line.requests.isEmpty());
+    QCOMPARE(b.image.RXTXData, before.RXTXData);
+}
+
+void TestTransferLink::portThatCannotBeOpened_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("readout") << 0;
+    QTest::newRow("programming") << 1;
+    QTest::newRow("reset") << 2;
+}
+
+void TestTransferLink::portThatCannotBeOpened()
+{
+    QFETCH(int, command);
+    BeepCounter beeps;
+    Bench b(receiverProfile);
+    b.line.openable = {QStringLiteral("COM2")};
+    const ImageArray before = b.image.EDATA;
+    (command == 0)   ? b.link.LeseButtonClick()
+    : (command == 1) ? b.link.ProgButtonClick()
+                     : b.link.BresetClick();
+    QVERIFY(b.line.requests.isEmpty());
+    QCOMPARE(beeps.count, 1);
+    QCOMPARE(b.host.info, QStringLiteral("!!! Fehler bei Öffnen von COM1 !!!"));
+    QCOMPARE(b.host.colour, InfoColour::Red);
+    QVERIFY(!b.host.resetTimer);
+    QCOMPARE(b.image.EDATA, before);
+    verifyIdle(b);
+}
+
+void TestTransferLink::noSecondTransferOnTop()
+{
+    Bench b(receiverProfile);
+    b.link.LeseButtonClick();
+    QVERIFY(!b.host.controlsEnabled);
+    b.link.ProgButtonClick();
+    b.link.LeseButtonClick();
+    QCOMPARE(b.line.requests.size(), 1);
+    QCOMPARE(b.line.openCount, 1);
+    QVERIFY(!b.link.progMode);
+    b.run();
+    QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich gelesen"));
+}
+
+void TestTransferLink::resetEndsRunningTransfer()
+{
+    Bench b(receiverProfile);
+    b.line.device.faults.silentAfter = 3;
+    b.link.LeseButtonClick();
+    b.run();
+    QVERIFY(b.link.readMode && b.link.sysMode);
+    b.link.BresetClick();
+    QVERIFY(!b.link.readMode && !b.link.sysMode);
+    QCOMPARE(int(b.link.xferPos), 254);
+    const ConfigImage before = b.image;
+    const int sent = b.line.requests.size();
+    b.line.inject(QByteArray("\x01\x02"));
+    b.run(); // the late reply and a stray byte are dropped
+    QCOMPARE(b.line.requests.size(), sent);
+    QCOMPARE(b.image.RXTXData, before.RXTXData);
+    QCOMPARE(b.image.EDATA, before.EDATA);
+    b.link.resettimerTimer();
+    QCOMPARE(b.host.info, QStringLiteral("Reset-Gerät"));
+    verifyIdle(b);
+}
+
+QTEST_APPLESS_MAIN(TestTransferLink)
+#include "tst_transferlink.moc"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platformservices.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+// Platform services for window tests: counts beeps, records what would have been
+// shown or opened, and answers file dialogs from a list the test fills.
+class FakePlatform : public PlatformServices
+{
+public:
+    FakePlatform() { setPlatform(this); }
+    ~FakePlatform() override { setPlatform(nullptr); }
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    void beep() override { ++beeps; }
+    QDateTime now() const override { return clock; }
+    QMessageBox::StandardButton confirm(QWidget*, const QString&, const QString& question) override
+    {
+        questions << question;
+        return answer;
+    }
+    QString chooseFile(QWidget*, const FileDialogSettings& settings) override
+    {
+        dialogs << settings;
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    void openUrl(const QUrl& url) override { urls << url; }
+    void showError(QWidget*, const QString&, const QString& text) override { errors << text; }
+
+    int takeBeeps()
+    {
+        const int n = beeps;
+        beeps = 0;
+        return n;
+    }
+
+    int beeps = 0;
+    QDateTime clock;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QStringList questions;
+    QStringList fileAnswers; // an empty entry cancels the dialog
+    QList<FileDialogSettings> dialogs;
+    QList<QUrl> urls;
+    QStringList errors;
+};
