@@ -1,0 +1,179 @@
+#include "qserialportline.h"
+
+#include "portnames.h"
+
+#include <QMetaObject>
+#include <QScopedValueRollback>
+
+QSerialPortLine::QSerialPortLine(QObject* parent) : SerialLine(parent)
+{
+    connect(&port, &QSerialPort::readyRead, this, &SerialLine::charactersReceived);
+    connect(&port, &QSerialPort::errorOccurred, this, &QSerialPortLine::onError);
+}
+
+QSerialPortLine::~QSerialPortLine()
+{
+    // The port outlives this object's other members while it is destroyed; no error
+    // it raises on closing may reach onError any more.
+    disconnect(&port, nullptr, this, nullptr);
+    if (port.isOpen())
+        port.close();
+}
+
+QString QSerialPortLine::portName() const
+{
+    return comName;
+}
+
+bool QSerialPortLine::setPortName(const QString& name)
+{
+    if (name == comName)
+        return true;
+    comName = name;
+    if (!port.isOpen())
+        return true;
+    close();
+    return open();
+}
+
+bool QSerialPortLine::open()
+{
+    if (port.isOpen())
+        return true;
+    device = PortNames::resolve(comName);
+    if (device.isEmpty()) {
+        lastError =
+            tr("Serial port %1 cannot be opened: no device is known by this name").arg(comName);
+        return false;
+    }
+
+    const QScopedValueRollback quietWhileOpening(quiet, true);
+    port.setPortName(device);
+    port.setBaudRate(QSerialPort::Baud9600);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port.open(QIODevice::ReadWrite)) {
+        lastError = tr("Serial port %1 cannot be opened: %2").arg(portLabel(), port.errorString());
+#ifndef Q_OS_WIN
+        if (port.error() == QSerialPort::PermissionError)
+            lastError += tr(" (is the user a member of the group dialout?)");
+#endif
+        return false;
+    }
+    // Devices without modem lines (a pseudo-terminal) refuse these; that does not make
+    // the port unusable.
+    port.setDataTerminalReady(false);
+    port.setRequestToSend(false);
+    port.clearError();
+    ++session;
+    failed = false;
+    return true;
+}
+
+void QSerialPortLine::close()
+{
+    ++session;
+    failed = false;
+    if (!port.isOpen())
+        return;
+    const QScopedValueRollback quietWhileClosing(quiet, true);
+    port.close();
+}
+
+bool QSerialPortLine::isOpen() const
+{
+    return port.isOpen();
+}
+
+bool QSerialPortLine::transmit(const QByteArray& bytes)
+{
+    if (failed)
+        return false; // lastError tells what happened to the port
+    if (!port.isOpen()) {
+        lastError = tr("Serial port %1 is not open").arg(comName);
+        return false;
+    }
+    port.clearError();
+    const qint64 written = port.write(bytes);
+    port.flush();
+    if (written != bytes.size() || port.error() != QSerialPort::NoError) {
+        lastError = tr("Writing to serial port %1 failed: %2").arg(portLabel(), port.errorString());
+        return false;
+    }
+    return true;
+}
+
+void QSerialPortLine::clearOutput()
+{
+    if (port.isOpen())
+        port.clear(QSerialPort::Output);
+}
+
+bool QSerialPortLine::readByte(std::uint8_t& byte)
+{
+    if (!port.isOpen() || port.bytesAvailable() <= 0)
+        return false;
+    char received = 0;
+    if (!port.getChar(&received))
+        return false;
+    byte = static_cast<std::uint8_t>(received);
+    return true;
+}
+
+QString QSerialPortLine::errorString() const
+{
+    return lastError;
+}
+
+QString QSerialPortLine::portLabel() const
+{
+    return device.isEmpty() || device == comName ? comName
+                                                 : QStringLiteral("%1 (%2)").arg(comName, device);
+}
+
+void QSerialPortLine::onError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || quiet || failed || !port.isOpen())
+        return;
+
+    // A hung-up device keeps its descriptor ready while every read or write fails, so
+    // Qt would report the same failure on every pass of the event loop: such a port
+    // is closed.
+    const bool fatal = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+                       error == QSerialPort::WriteError;
+    QString message;
+    switch (error) {
+    case QSerialPort::ResourceError:
+        message = tr("Serial port %1 is no longer available (%2); it has been closed");
+        break;
+    case QSerialPort::ReadError:
+        message = tr("Reading from serial port %1 failed (%2); it has been closed");
+        break;
+    case QSerialPort::WriteError:
+        message = tr("Writing to serial port %1 failed (%2); it has been closed");
+        break;
+    default:
+        message = tr("Serial port %1: %2");
+        break;
+    }
+    message = message.arg(portLabel(), port.errorString());
+    lastError = message;
+    failed = fatal;
+
+    // Closing or reporting from inside QSerialPort's own notification is not safe (the
+    // close deletes the notifier that is calling us, a message box would nest an event
+    // loop there), so both wait for the next pass of the event loop.
+    const quint64 failedSession = session;
+    QMetaObject::invokeMethod(
+        this,
+        [this, failedSession, fatal, message] {
+            if (failedSession != session)
+                return; // the port was closed or reopened in the meantime
+            if (fatal)
+                close();
+            emit lineError(message);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,315 @@
+#include "qserialportline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int patienceMs = 5000;
+
+// The device end of a pseudo-terminal; the line under test opens the other end.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        termios raw{};
+        tcgetattr(master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(master, TCSANOW, &raw);
+        devicePath = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~PseudoTerminal() { hangUp(); }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool isValid() const { return master >= 0 && !devicePath.isEmpty(); }
+    QString path() const { return devicePath; }
+
+    bool send(const QByteArray& bytes)
+    {
+        return ::write(master, bytes.data(), bytes.size()) == bytes.size();
+    }
+
+    // What the line sent, once count bytes are in or nothing more comes.
+    QByteArray receive(int count)
+    {
+        QByteArray bytes;
+        while (bytes.size() < count && waitFor(POLLIN)) {
+            char buffer[256];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            bytes.append(buffer, n);
+        }
+        return bytes;
+    }
+
+    // True once no one has the line's end open any more.
+    bool waitForHangUp() { return waitFor(POLLHUP); }
+
+    // The line settings as the line's end has them.
+    termios settings() const
+    {
+        termios current{};
+        tcgetattr(master, &current);
+        return current;
+    }
+
+    // As if the cable or the adapter were pulled: the line's end hangs up.
+    void hangUp()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+
+private:
+    bool waitFor(short events)
+    {
+        pollfd watched{master, events, 0};
+        return ::poll(&watched, 1, patienceMs) == 1 && (watched.revents & events);
+    }
+
+    int master = -1;
+    QString devicePath;
+};
+
+} // namespace
+
+class TestQSerialPortLine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir config;
+    QString ports;
+
+    bool bind(const QString& comName, const QString& device)
+    {
+        QFile::remove(ports + u'/' + comName);
+        return QFile::link(device, ports + u'/' + comName);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        ports = config.path() + QStringLiteral("/rk5tools/ports");
+        QVERIFY(QDir().mkpath(ports));
+        QFile plain(config.path() + QStringLiteral("/plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+
+    void opensWithTheLineSettings()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
+        QSerialPortLine line;
+        QCOMPARE(line.portName(), QStringLiteral("COM1"));
+        QVERIFY(line.setPortName(QStringLiteral("COM7")));
+        QVERIFY(!line.isOpen());
+        QSignalSpy errors(&line, &SerialLine::lineError);
+
+        QVERIFY2(line.open(), qPrintable(line.errorString()));
+        QVERIFY(line.isOpen());
+        QVERIFY(line.open()); // an open port stays as it is
+
+        const termios settings = device.settings();
+        QCOMPARE(cfgetospeed(&settings), speed_t(B9600));
+        QCOMPARE(cfgetispeed(&settings), speed_t(B9600));
+        QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        QCOMPARE(settings.c_iflag & (IXON | IXOFF | ISTRIP | ICRNL), tcflag_t(0));
+        QCOMPARE(settings.c_lflag & (ICANON | ECHO), tcflag_t(0));
+        QCOMPARE(settings.c_oflag & OPOST, tcflag_t(0));
+
+        // A pseudo-terminal has no modem lines to drop; that is no line error.
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.count(), 0);
+    }
+
+    void transmitsAndReceivesEveryByteValue()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
+        QSerialPortLine line;
+        line.setPortName(QStringLiteral("COM7"));
+        QVERIFY2(line.open(), qPrintable(line.errorString()));
+
+        QByteArray everyValue;
+        for (int value = 0; value < 256; ++value)
+            everyValue.append(char(value));
+
+        QVERIFY(line.transmit(everyValue));
+        QCOMPARE(device.receive(everyValue.size()), everyValue);
+
+        QSignalSpy received(&line, &SerialLine::charactersReceived);
+        QVERIFY(device.send(everyValue));
+        QByteArray bytes;
+        std::uint8_t byte = 0;
+        while (bytes.size() < everyValue.size()) {
+            if (line.readByte(byte))
+                bytes.append(char(byte));
+            else
+                QVERIFY2(received.wait(patienceMs), "bytes stopped arriving");
+        }
+        QCOMPARE(bytes, everyValue);
+        QVERIFY(received.count() > 0);
+        QVERIFY(!line.readByte(byte)); // nothing waiting: returns at once
+    }
+
+    void clearOutputKeepsReceivedBytes()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
+        QSerialPortLine line;
+        line.setPortName(QStringLiteral("COM7"));
+        QVERIFY2(line.open(), qPrintable(line.errorString()));
+        QSignalSpy received(&line, &SerialLine::charactersReceived);
+
+        QVERIFY(device.send(QByteArray("\x00\xff", 2)));
+        QVERIFY(received.wait(patienceMs));
+        line.clearOutput();
+
+        std::uint8_t first = 1;
+        std::uint8_t second = 0;
+        QVERIFY(line.readByte(first) || (received.wait(patienceMs) && line.readByte(first)));
+        QVERIFY(line.readByte(second) || (received.wait(patienceMs) && line.readByte(second)));
+        QCOMPARE(first, std::uint8_t(0x00));
+        QCOMPARE(second, std::uint8_t(0xff));
+    }
+
+    void newNameReopensAnOpenPortAtOnce()
+    {
+        PseudoTerminal first;
+        PseudoTerminal second;
+        QVERIFY(first.isValid() && second.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), first.path()));
+        QVERIFY(bind(QStringLiteral("COM8"), second.path()));
+        QSerialPortLine line;
+        line.setPortName(QStringLiteral("COM7"));
+        QVERIFY2(line.open(), qPrintable(line.errorString()));
+
+        QVERIFY2(line.setPortName(QStringLiteral("COM8")), qPrintable(line.errorString()));
+        QVERIFY(line.isOpen());
+        QCOMPARE(line.portName(), QStringLiteral("COM8"));
+        QVERIFY2(first.waitForHangUp(), "COM7 is still open");
+        QVERIFY(line.transmit(QByteArray("\x84\x05")));
+        QCOMPARE(second.receive(2), QByteArray("\x84\x05"));
+
+        // The same name again leaves the port alone: a waiting byte is not lost.
+        QSignalSpy received(&line, &SerialLine::charactersReceived);
+        QVERIFY(second.send(QByteArray("\x42")));
+        QVERIFY(received.wait(patienceMs));
+        QVERIFY(line.setPortName(QStringLiteral("COM8")));
+        std::uint8_t byte = 0;
+        QVERIFY(line.readByte(byte));
+        QCOMPARE(byte, std::uint8_t(0x42));
+    }
+
+    void unopenableNameWhileOpenFails()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
+        QSerialPortLine line;
+        line.setPortName(QStringLiteral("COM7"));
+        QVERIFY2(line.open(), qPrintable(line.errorString()));
+        QSignalSpy errors(&line, &SerialLine::lineError);
+
+        QVERIFY(!line.setPortName(QStringLiteral("COM97")));
+        QCOMPARE(line.portName(), QStringLiteral("COM97")); // kept all the same
+        QVERIFY(!line.isOpen());
+        QVERIFY2(line.errorString().contains(QLatin1String("COM97")),
+                 qPrintable(line.errorString()));
+        QVERIFY(device.waitForHangUp());
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.count(), 0);
+    }
+
+    void openFailureNamesThePort_data()
+    {
+        QTest::addColumn<QString>("comName");
+        QTest::addColumn<QString>("aliasTarget"); // empty: no alias
+
+        QTest::newRow("beyond the mapping") << "COM97"
+                                            << "";
+        QTest::newRow("the name of no choice") << "error-COM"
+                                               << "";
+        QTest::newRow("alias of a vanished device") << "COM9" << config.path() + "/gone";
+        QTest::newRow("alias of a file that is no terminal") << "COM10" << config.path() + "/plain";
+    }
+
+    void openFailureNamesThePort()
+    {
+        QFETCH(QString, comName);
+        QFETCH(QString, aliasTarget);
+        if (!aliasTarget.isEmpty())
+            QVERIFY(bind(comName, aliasTarget));
+        QSerialPortLine line;
+        line.setPortName(comName);
+        QSignalSpy errors(&line, &SerialLine::lineError);
+
+        QVERIFY(!line.open());
+        QVERIFY(!line.isOpen());
+        QVERIFY2(line.errorString().contains(comName), qPrintable(line.errorString()));
+        QVERIFY(!line.transmit(QByteArray("\x85\x00")));
+        std::uint8_t byte = 0;
+        QVERIFY(!line.readByte(byte));
+        line.close(); // closing a port that is not open is no failure
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.count(), 0);
+    }
+
+    void hungUpDeviceIsReportedOnceAndClosed_data()
+    {
+        QTest::addColumn<bool>("transmitAfterHangUp");
+        QTest::newRow("noticed by reading") << false;
+        QTest::newRow("noticed by writing") << true;
+    }
+
+    void hungUpDeviceIsReportedOnceAndClosed()
+    {
+        QFETCH(bool, transmitAfterHangUp);
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
+        QSerialPortLine line;
+        line.setPortName(QStringLiteral("COM7"));
+        QVERIFY2(line.open(), qPrintable(line.errorString()));
+        QSignalSpy errors(&line, &SerialLine::lineError);
+
+        device.hangUp();
+        if (transmitAfterHangUp)
+            QVERIFY(!line.transmit(QByteArray("\x85\x00")));
+        QVERIFY(errors.wait(patienceMs));
+        QVERIFY(!line.isOpen());
+        const QString message = errors.first().first().toString();
+        QVERIFY2(message.contains(QLatin1String("COM7")), qPrintable(message));
+
+        // Closed, so the dead descriptor cannot keep the event loop busy with errors.
+        QVERIFY(!errors.wait(200));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!line.transmit(QByteArray("\x85\x00")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQSerialPortLine)
+#include "tst_qserialportline.moc"
