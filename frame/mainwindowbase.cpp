@@ -1,0 +1,567 @@
+#include "mainwindowbase.h"
+
+#include "codecs.h"
+#include "configfile.h"
+#include "qserialportline.h"
+#include "serialline.h"
+#include "systembeep.h"
+#include "uselectport.h"
+#include "widgetstyle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <tuple>
+
+using WidgetStyle::Face;
+
+namespace {
+
+constexpr int statusBarHeight = 19;
+constexpr int margin = 16;
+constexpr int panelTop = 48;
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+{
+    auto* l = named(new QLabel(text, parent), name);
+    l->setGeometry(geometry);
+    return l;
+}
+
+QPushButton* transferButton(QWidget* parent, const char* name, const QString& text,
+                            const QColor& colour)
+{
+    auto* b = named(new QPushButton(text, parent), name);
+    b->setFont(WidgetStyle::font(Face::Default, 12, true));
+    WidgetStyle::setTextColour(b, colour);
+    return b;
+}
+
+} // namespace
+
+MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialLine,
+                               QWidget* parent)
+    : QMainWindow(parent), prof(profile), line(serialLine ? serialLine : new QSerialPortLine),
+      link(profile, image, *line, *this)
+{
+    setObjectName(QLatin1String(profile.programName));
+    setWindowTitle(QString::fromUtf8(profile.windowCaption));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WidgetStyle::font(Face::Default, 11));
+    WidgetStyle::setBackground(this, WidgetStyle::faceGrey);
+
+    line->setParent(nullptr);
+    connect(line.get(), &SerialLine::charactersReceived, this, &MainWindowBase::RS232RxChar);
+    // Queued: the message must not open while a handler of the line is running.
+    connect(line.get(), &SerialLine::lineError, this, &MainWindowBase::showLineError,
+            Qt::QueuedConnection);
+
+    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(TransferLink::replyTimeoutMs);
+    connect(Timer1, &QTimer::timeout, this, &MainWindowBase::Timer1Timer);
+    inittimer = named(new QTimer(this), "inittimer");
+    inittimer->setSingleShot(true);
+    inittimer->setInterval(300);
+    connect(inittimer, &QTimer::timeout, this, &MainWindowBase::inittimerTimer);
+    resettimer = named(new QTimer(this), "resettimer");
+    resettimer->setSingleShot(true);
+    resettimer->setInterval(TransferLink::resetWindowMs);
+    connect(resettimer, &QTimer::timeout, this, &MainWindowBase::resettimerTimer);
+
+    OpenDialog1 = {QStringLiteral("Datei Laden"), QString::fromUtf8(profile.openFilter),
+                   QLatin1String(profile.fileExtension), QLatin1String(profile.defaultFileName),
+                   false};
+    SaveDialog1 = {QStringLiteral("Datei Speichern"), QString::fromUtf8(profile.saveFilter),
+                   QLatin1String(profile.fileExtension), QLatin1String(profile.defaultFileName),
+                   true};
+
+    buildMenu();
+    buildControls();
+    buildStatusBar();
+}
+
+MainWindowBase::~MainWindowBase() = default;
+
+void MainWindowBase::buildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* datei = named(bar->addMenu(QStringLiteral("&Datei")), "MDatei");
+    Laden1 = named(datei->addAction(QStringLiteral("&Laden")), "Laden1");
+    Speichern1 = named(datei->addAction(QStringLiteral("&Speichern")), "Speichern1");
+    named(datei->addSeparator(), "N1");
+    Exit1 = named(datei->addAction(QStringLiteral("E&xit")), "Exit1");
+
+    QMenu* komm = named(bar->addMenu(QStringLiteral("&Kommunikation")), "MKommunikation");
+    Datensenden1 = named(komm->addAction(QStringLiteral("Daten &senden")), "Datensenden1");
+    Datenempfangen1 = named(komm->addAction(QStringLiteral("Daten &empfangen")), "Datenempfangen1");
+    named(komm->addSeparator(), "N3");
+    MgetCom = named(komm->addAction(QStringLiteral("COM-Port: COM1")), "MgetCom");
+
+    if (prof.hasDiagnostics)
+        MDiagnose = named(bar->addAction(QStringLiteral("&Empfangsdiagnose")), "MDiagnose");
+    named(bar->addAction(QStringLiteral(" ")), "N2");
+    MWendra = named(bar->addAction(QStringLiteral("&Hilfe")), "MWendra");
+    MWendra->setEnabled(false);
+
+    connect(Laden1, &QAction::triggered, this, &MainWindowBase::Laden1Click);
+    connect(Speichern1, &QAction::triggered, this, &MainWindowBase::Speichern1Click);
+    connect(Exit1, &QAction::triggered, this, &MainWindowBase::Exit1Click);
+    connect(Datensenden1, &QAction::triggered, this, &MainWindowBase::ProgButtonClick);
+    connect(Datenempfangen1, &QAction::triggered, this, &MainWindowBase::LeseButtonClick);
+    connect(MgetCom, &QAction::triggered, this, &MainWindowBase::MgetComClick);
+}
+
+void MainWindowBase::buildControls()
+{
+    const int w = prof.clientWidth;
+    const int contentHeight = prof.clientHeight - statusBarHeight;
+    auto* client = named(new QWidget(this), "client");
+    client->setFixedSize(w, contentHeight);
+    setCentralWidget(client);
+
+    // Top: version line. Bottom, upwards: buttons and homepage panel, info line,
+    // gauge row (the firmware warnings lie over it). The device panel fills the rest.
+    const int buttonsTop = contentHeight - 40;
+    const int infoTop = buttonsTop - 26;
+    const int gaugeRowTop = infoTop - 42;
+
+    // The version line: each caption as wide as its text, each value with room
+    // for a longer version number.
+    VLabel = label(client, "VLabel", QStringLiteral("Software-Version:"), {});
+    Version = label(client, "Version", QStringLiteral("1.1"), {});
+    Label7 = label(client, "Label7", QStringLiteral("Firmware:"), {});
+    Firmware = label(client, "Firmware", QStringLiteral("11.1"), {});
+    int x = margin;
+    for (QLabel* l : {VLabel, Version, Label7, Firmware}) {
+        l->setFont(WidgetStyle::font(Face::Default, 13, true));
+        const bool value = l == Version || l == Firmware;
+        const int width = value ? l->fontMetrics().horizontalAdvance(QStringLiteral("88.888"))
+                                : l->fontMetrics().horizontalAdvance(l->text());
+        l->setGeometry(x, 16, width + 2, 18);
+        x += width + (value ? 24 : 8);
+    }
+
+    Panel2 = named(new QFrame(client), "Panel2");
+    Panel2->setGeometry(margin, panelTop, w - 2 * margin, gaugeRowTop - 4 - panelTop);
+    Panel2->setFrameShape(QFrame::Panel);
+    Panel2->setFrameShadow(QFrame::Raised);
+    WidgetStyle::setBackground(Panel2, QColor(192, 192, 192));
+
+    if (prof.hasFreqBand) {
+        freqband = label(Panel2, "freqband", QString(), {8, 8, 120, 18});
+        freqband->setFont(WidgetStyle::font(Face::Arial, 13, true));
+    }
+
+    Gauge = named(new QProgressBar(client), "Gauge");
+    Gauge->setGeometry(margin, gaugeRowTop + 8, w - 2 * margin, 22);
+    Gauge->setRange(0, 100);
+    Gauge->setFormat(QStringLiteral("%p%"));
+    Gauge->setAlignment(Qt::AlignCenter);
+    Gauge->setStyleSheet(
+        QStringLiteral("QProgressBar { background: yellow; border: 1px solid gray; color: black; }"
+                       "QProgressBar::chunk { background: blue; }"));
+    Gauge->hide();
+
+    if (prof.firmwareCheck == FirmwareCheck::AtRefresh) {
+        warnlabel = label(
+            client, "warnlabel",
+            QStringLiteral("!!! diese Software erfordert eine Firmwareversion ab 1.02 um alle "
+                           "Funktionen nutzen zu können !!!"),
+            Gauge->geometry());
+        warnlabel->setFont(WidgetStyle::font(Face::Default, 11));
+        warnlabel->setAlignment(Qt::AlignCenter);
+        WidgetStyle::setTextColour(warnlabel, WidgetStyle::red);
+        warnlabel->hide();
+    } else if (prof.firmwareCheck == FirmwareCheck::AtSystemData) {
+        versionspanel = named(new QFrame(client), "versionspanel");
+        versionspanel->setGeometry(margin, gaugeRowTop, w - 2 * margin, 38);
+        versionspanel->setFrameShape(QFrame::Panel);
+        versionspanel->setFrameShadow(QFrame::Raised);
+        WidgetStyle::setBackground(versionspanel, QColor(255, 255, 0));
+        auto* first = label(versionspanel, "Label40",
+                            QStringLiteral("ACHTUNG: diese PC-Software erfordert mindestens eine "
+                                           "Geräte-Firmware mit der Versionsnummer"),
+                            {8, 3, 0, 16});
+        first->adjustSize();
+        minverlabel = label(versionspanel, "minverlabel", QStringLiteral("minverlabel"),
+                            {first->x() + first->width() + 2, 3, 60, 16});
+        minverlabel->setFont(WidgetStyle::font(Face::Default, 11, true));
+        auto* second = label(versionspanel, "Label41",
+                             QStringLiteral("um alle Funktionen nützen zu können. Die Unterschiede "
+                                            "sind in der aktuellsten Dokumentation aufgeführt!"),
+                             {8, 19, versionspanel->width() - 16, 16});
+        Q_UNUSED(second);
+        versionspanel->hide();
+    }
+
+    info =
+        label(client, "info", QStringLiteral("info-Zeile"), {margin, infoTop, w - 2 * margin, 20});
+    info->setFont(WidgetStyle::font(Face::Default, 13, true));
+
+    // Buttons left, homepage panel in the rest of the row.
+    constexpr int buttonWidth = 104;
+    int bx = margin;
+    for (auto [button, name, text, colour] :
+         {std::tuple{&LeseButton, "LeseButton", QStringLiteral("Auslesen"), WidgetStyle::green},
+          std::tuple{&ProgButton, "ProgButton", QStringLiteral("Programmieren"),
+                     WidgetStyle::green},
+          std::tuple{&Breset, "Breset", QString::fromUtf8(prof.bresetCaption), WidgetStyle::red}}) {
+        *button = transferButton(client, name, text, colour);
+        (*button)->setGeometry(bx, buttonsTop, buttonWidth, 32);
+        bx += buttonWidth + 8;
+    }
+    connect(LeseButton, &QPushButton::clicked, this, &MainWindowBase::LeseButtonClick);
+    connect(ProgButton, &QPushButton::clicked, this, &MainWindowBase::ProgButtonClick);
+    connect(Breset, &QPushButton::clicked, this, &MainWindowBase::BresetClick);
+
+    urladd =
+        label(client, "urladd", QStringLiteral("homepage:"), {bx, buttonsTop, w - margin - bx, 32});
+    urladd->setFrameShape(QFrame::Panel);
+    urladd->setFrameShadow(QFrame::Sunken);
+    urladd->setAlignment(Qt::AlignCenter);
+    urladd->setToolTip(QStringLiteral("per Doppelklick zur Homepage"));
+    urladd->installEventFilter(this);
+
+    // The system data listing lies right of the client area: filled, not seen.
+    sysmemo = named(new QPlainTextEdit(client), "sysmemo");
+    sysmemo->setGeometry(w + 8, panelTop, 160, 300);
+    sysmemo->setFrameShape(QFrame::NoFrame);
+    sysmemo->setFont(WidgetStyle::font(Face::Courier, 11));
+    sysmemo->setFocusPolicy(Qt::NoFocus);
+    sysmemo->setReadOnly(true);
+    sysmemo->setPlainText(QStringLiteral(" 0:  016   00010000"));
+    Panel1 = named(new QFrame(client), "Panel1");
+    Panel1->setGeometry(w + 4, panelTop, 1, 300);
+    WidgetStyle::setBackground(Panel1, WidgetStyle::olive);
+    if (prof.firmwareCheck != FirmwareCheck::AtSystemData)
+        sysmemo->hide();
+
+    Memo1 = named(new QPlainTextEdit(QStringLiteral("Memo1"), client), "Memo1");
+    Memo1->hide();
+}
+
+void MainWindowBase::buildStatusBar()
+{
+    SB1 = named(new QStatusBar(this), "SB1");
+    SB1->setSizeGripEnabled(false);
+    SB1->setFixedHeight(statusBarHeight);
+    statusPort = named(new QLabel(QStringLiteral("COM1")), "SB1Panel0");
+    statusPort->setFixedWidth(50);
+    statusFile = named(new QLabel(QString()), "SB1Panel1");
+    for (QLabel* panel : {statusPort, statusFile}) {
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+    }
+    // The last panel takes the rest of the bar, so a long file name stays readable.
+    SB1->addWidget(statusPort);
+    SB1->addWidget(statusFile, 1);
+    setStatusBar(SB1);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MainWindowBase::FormCreate()
+{
+    setDefaultImage(image, prof);
+    link.readMode = link.sysMode = link.progMode = false;
+    info->clear();
+    OpenDialog1.fileName = QLatin1String(prof.newFileName);
+    showdata();
+    inittimer->start();
+}
+
+void MainWindowBase::createStartWindows()
+{
+    portDialog = named(new TFSelectPort(this), "FSelectPort");
+    portDialog->setErrorHandler(
+        [this](const QString& message) { platform().showError(this, windowTitle(), message); });
+    portDialog->setApplyPort([this](const QString& name) {
+        // Switching an open port reopens it at once; a failure is shown, the name kept.
+        if (!line->setPortName(name))
+            platform().showError(this, windowTitle(), line->errorString());
+        showdata();
+    });
+}
+
+void MainWindowBase::showdata()
+{
+    showDeviceTexts();
+    stampVersionCells(image.EDATA, prof);
+    Version->setText(QLatin1String(prof.softwareVersion));
+    Firmware->setText(versionText(image.SDATA[2], image.SDATA[1]));
+    if (warnlabel) {
+        if (firmwareVersion(image.SDATA) >= prof.minFirmware) {
+            warnlabel->hide();
+        } else if (image.SDATA[2] != 0 || image.SDATA[1] != 0) {
+            systemBeep();
+            warnlabel->show();
+        }
+    }
+    if (freqband)
+        freqband->setText(freqBandText(image.SDATA));
+    showHeadExtras();
+    statusFile->setText(OpenDialog1.fileName);
+    statusPort->setText(line->portName());
+    MgetCom->setText(QStringLiteral("COM-Port: ") + line->portName());
+    showDeviceData();
+}
+
+void MainWindowBase::inittimerTimer()
+{
+    inittimer->stop();
+    urladd->setText(QLatin1String(homepageHost));
+    LeseButton->setFocus();
+}
+
+bool MainWindowBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == urladd && event->type() == QEvent::MouseButtonDblClick) {
+        urladdDblClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindowBase::urladdDblClick()
+{
+    systemBeep();
+    platform().openUrl(QUrl(QStringLiteral("http://") + urladd->text()));
+}
+
+void MainWindowBase::Exit1Click()
+{
+    close();
+}
+
+void MainWindowBase::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindowBase::FormClose()
+{
+    line->close();
+}
+
+void MainWindowBase::showLineError(const QString& message)
+{
+    platform().showError(this, windowTitle(), message);
+}
+
+// --- transfer ---------------------------------------------------------------
+
+void MainWindowBase::LeseButtonClick()
+{
+    link.LeseButtonClick();
+}
+
+void MainWindowBase::ProgButtonClick()
+{
+    link.ProgButtonClick();
+}
+
+void MainWindowBase::BresetClick()
+{
+    link.BresetClick();
+}
+
+void MainWindowBase::RS232RxChar()
+{
+    link.RS232RxChar();
+}
+
+void MainWindowBase::Timer1Timer()
+{
+    link.Timer1Timer();
+}
+
+void MainWindowBase::resettimerTimer()
+{
+    link.resettimerTimer();
+}
+
+void MainWindowBase::armReplyTimer()
+{
+    Timer1->start(TransferLink::replyTimeoutMs);
+}
+
+void MainWindowBase::stopReplyTimer()
+{
+    Timer1->stop();
+}
+
+void MainWindowBase::startResetTimer()
+{
+    resettimer->start(TransferLink::resetWindowMs);
+}
+
+void MainWindowBase::stopResetTimer()
+{
+    resettimer->stop();
+}
+
+void MainWindowBase::showGauge(bool visible)
+{
+    Gauge->setVisible(visible);
+}
+
+void MainWindowBase::setGauge(int percent)
+{
+    Gauge->setValue(percent);
+}
+
+QString MainWindowBase::infoText() const
+{
+    return info->text();
+}
+
+void MainWindowBase::setInfo(const QString& text, InfoColour colour)
+{
+    info->setText(text);
+    setInfoColour(colour);
+}
+
+void MainWindowBase::setInfoText(const QString& text)
+{
+    info->setText(text);
+}
+
+void MainWindowBase::setInfoColour(InfoColour colour)
+{
+    WidgetStyle::setTextColour(info, colour == InfoColour::Red ? WidgetStyle::red : Qt::black);
+}
+
+void MainWindowBase::setTransferControlsEnabled(bool enabled)
+{
+    for (QWidget* button : {static_cast<QWidget*>(LeseButton), static_cast<QWidget*>(ProgButton)})
+        button->setEnabled(enabled);
+    Datensenden1->setEnabled(enabled);
+    Datenempfangen1->setEnabled(enabled);
+}
+
+void MainWindowBase::showSysListing(const QStringList& lines)
+{
+    sysmemo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void MainWindowBase::setFirmwarePanel(bool visible, const QString& minVersion)
+{
+    if (!versionspanel)
+        return;
+    if (visible)
+        minverlabel->setText(minVersion);
+    versionspanel->setVisible(visible);
+}
+
+// --- configuration files ----------------------------------------------------
+
+void MainWindowBase::BuildFile()
+{
+    Memo1->setPlainText(ConfigFile::buildLines(image.EDATA, line->portName(), Firmware->text(),
+                                               prof.versionMajor, prof.versionMinor)
+                            .join(QLatin1Char('\n')));
+}
+
+void MainWindowBase::Speichern1Click()
+{
+    const QString chosen = platform().chooseFile(this, SaveDialog1);
+    if (chosen.isEmpty()) {
+        setInfo(quoted(QStringLiteral("Datei Speichern")) + QStringLiteral(" abgebrochen"),
+                InfoColour::Black);
+    } else {
+        SaveDialog1.fileName = chosen;
+        BuildFile();
+        // Written beside the target and renamed over it only when complete, so a
+        // failed save never destroys the file it was to replace.
+        QSaveFile file(chosen);
+        const QByteArray bytes = ConfigFile::encode(Memo1->toPlainText().split(QLatin1Char('\n')));
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+            OpenDialog1.fileName = chosen;
+            setInfo(QStringLiteral(" file gespeichert "), InfoColour::Black);
+        } else {
+            systemBeep();
+            setInfo(QStringLiteral(" Fehler bei ") + quoted(QStringLiteral("Datei speichern!")),
+                    InfoColour::Red);
+        }
+    }
+    showdata();
+}
+
+void MainWindowBase::Laden1Click()
+{
+    const QString chosen = platform().chooseFile(this, OpenDialog1);
+    if (chosen.isEmpty()) {
+        setInfo(quoted(QStringLiteral("Datei Laden")) + QStringLiteral(" abgebrochen"),
+                InfoColour::Black);
+    } else {
+        const QString previous = OpenDialog1.fileName;
+        OpenDialog1.fileName = chosen;
+        const LoadResult result = DateiGeladen();
+        if (result != LoadResult::Loaded) {
+            // Nothing was taken over: the status bar keeps naming the image's file.
+            if (result == LoadResult::NotLoaded)
+                OpenDialog1.fileName = previous;
+            systemBeep();
+            setInfo(QStringLiteral(" Fehler bei ") + quoted(QStringLiteral("Datei laden!")),
+                    InfoColour::Red);
+            showdata();
+            return;
+        }
+    }
+    SaveDialog1.fileName = OpenDialog1.fileName;
+    showdata();
+}
+
+MainWindowBase::LoadResult MainWindowBase::DateiGeladen()
+{
+    QFile file(OpenDialog1.fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult::NotLoaded;
+    // The whole file is checked before anything is taken over: a bad file leaves
+    // the image and the port as they were.
+    const std::optional<ConfigFile::Content> content = ConfigFile::read(file);
+    if (!content)
+        return LoadResult::NotLoaded;
+    image.EDATA = content->cells;
+    if (!line->setPortName(content->portName))
+        return LoadResult::PortFailed;
+    setInfo(QStringLiteral(" Datei geladen "), InfoColour::Black);
+    showdata();
+    return LoadResult::Loaded;
+}
+
+// --- port selection ---------------------------------------------------------
+
+void MainWindowBase::MgetComClick()
+{
+    portDialog->selectedport = line->portName();
+    portDialog->exec();
+}

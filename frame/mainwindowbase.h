@@ -1,0 +1,147 @@
+#pragma once
+
+#include "configimage.h"
+#include "deviceprofile.h"
+#include "linkhost.h"
+#include "platformservices.h"
+#include "transferlink.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class SerialLine;
+class TFSelectPort;
+
+// The main window the three programs share: the info line, the transfer buttons
+// and gauge, version and firmware labels, status bar, menus, homepage panel and
+// system data listing, the refresh head and the transfer wiring. A device window
+// derives from it, fills `Panel2` with its settings and adds its part of the
+// refresh.
+class MainWindowBase : public QMainWindow, protected LinkHost
+{
+    Q_OBJECT
+public:
+    // `line` is the serial line to use; the window takes it over. Without one the
+    // window opens real serial ports.
+    MainWindowBase(const DeviceProfile& profile, SerialLine* line, QWidget* parent = nullptr);
+    ~MainWindowBase() override;
+
+    // Creation rule: default image, cleared flags and info line, new-file name,
+    // first refresh, start-up timer. Device windows call it last in their constructor.
+    void FormCreate();
+    // Creates the windows that follow the main window at program start.
+    virtual void createStartWindows();
+    // Rebuilds every control from the image.
+    void showdata();
+
+    const DeviceProfile& profile() const { return prof; }
+    SerialLine& RS232() const { return *line; }
+
+    ConfigImage image; // EDATA, VDATA, RXTXData, SDATA
+    FileDialogSettings OpenDialog1;
+    FileDialogSettings SaveDialog1;
+
+    static constexpr const char* homepageHost = "rk5tools.example.org";
+
+public Q_SLOTS:
+    void LeseButtonClick();
+    void ProgButtonClick();
+    void BresetClick();
+    void RS232RxChar();
+    void Timer1Timer();
+    void resettimerTimer();
+    void inittimerTimer();
+    void urladdDblClick();
+    void Exit1Click();
+    void Speichern1Click();
+    void Laden1Click();
+    void MgetComClick();
+
+protected:
+    // Hooks of the refresh: texts the device part sets before the head, the
+    // device's step inside the head (after the band label), the device part.
+    virtual void showDeviceTexts() {}
+    virtual void showHeadExtras() {}
+    virtual void showDeviceData() {}
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // LinkHost
+    void armReplyTimer() override;
+    void stopReplyTimer() override;
+    void startResetTimer() override;
+    void stopResetTimer() override;
+    void showGauge(bool visible) override;
+    void setGauge(int percent) override;
+    QString infoText() const override;
+    void setInfo(const QString& text, InfoColour colour) override;
+    void setInfoText(const QString& text) override;
+    void setInfoColour(InfoColour colour) override;
+    void setTransferControlsEnabled(bool enabled) override;
+    void showSysListing(const QStringList& lines) override;
+    void setFirmwarePanel(bool visible, const QString& minVersion) override;
+    // LinkHost::showdata is the refresh above.
+
+    QFrame* Panel2 = nullptr; // the device's settings
+    QLabel* freqband = nullptr;
+    QPushButton* Breset = nullptr;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void buildStatusBar();
+    void placeOnDesktop();
+    void showLineError(const QString& message);
+    void FormClose();
+    void BuildFile();
+    enum class LoadResult { NotLoaded, PortFailed, Loaded };
+    LoadResult DateiGeladen();
+
+    const DeviceProfile& prof;
+    std::unique_ptr<SerialLine> line;
+    TransferLink link;
+
+    QLabel* info = nullptr;
+    QLabel* VLabel = nullptr;
+    QLabel* Version = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Firmware = nullptr;
+    QProgressBar* Gauge = nullptr;
+    QPushButton* LeseButton = nullptr;
+    QPushButton* ProgButton = nullptr;
+    QStatusBar* SB1 = nullptr;
+    QLabel* statusPort = nullptr;
+    QLabel* statusFile = nullptr;
+    QLabel* urladd = nullptr;
+    QPlainTextEdit* sysmemo = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* warnlabel = nullptr;
+    QFrame* versionspanel = nullptr;
+    QLabel* minverlabel = nullptr;
+
+    QAction* Laden1 = nullptr;
+    QAction* Speichern1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Datensenden1 = nullptr;
+    QAction* Datenempfangen1 = nullptr;
+    QAction* MgetCom = nullptr;
+    QAction* MDiagnose = nullptr;
+    QAction* MWendra = nullptr;
+
+    QTimer* Timer1 = nullptr;
+    QTimer* inittimer = nullptr;
+    QTimer* resettimer = nullptr;
+
+    TFSelectPort* portDialog = nullptr;
+};

@@ -1,0 +1,101 @@
+#include "platformservices.h"
+
+#include "systembeep.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+PlatformServices::~PlatformServices() = default;
+
+void PlatformServices::beep()
+{
+    QApplication::beep();
+}
+
+QDateTime PlatformServices::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+QMessageBox::StandardButton PlatformServices::confirm(QWidget* parent, const QString& title,
+                                                      const QString& question)
+{
+    return QMessageBox::question(parent, title, question,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
+QStringList qtNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        // Qt reads the patterns from the parentheses; add them if the text has none.
+        if (!description.contains(QLatin1Char('(')))
+            description += QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+        filters << description;
+    }
+    return filters;
+}
+
+QString PlatformServices::chooseFile(QWidget* parent, const FileDialogSettings& settings)
+{
+    QFileDialog dialog(parent, settings.title);
+    dialog.setAcceptMode(settings.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(settings.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(qtNameFilters(settings.filter));
+    dialog.setDefaultSuffix(settings.defaultSuffix);
+    const QFileInfo current(settings.fileName);
+    if (current.isAbsolute())
+        dialog.setDirectory(current.absolutePath());
+    dialog.selectFile(current.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void PlatformServices::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+void PlatformServices::showError(QWidget* parent, const QString& title, const QString& text)
+{
+    // Not modal: an error of the serial line must not hold up the transfer's timers,
+    // and one box is reused so a burst of errors does not stack windows.
+    static QPointer<QMessageBox> box;
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+    } else {
+        box->setWindowTitle(title);
+        box->setText(text);
+    }
+    box->show();
+    box->raise();
+}
+
+namespace {
+PlatformServices* installed = nullptr;
+
+PlatformServices& desktopServices()
+{
+    static PlatformServices desktop;
+    return desktop;
+}
+} // namespace
+
+PlatformServices& platform()
+{
+    return installed ? *installed : desktopServices();
+}
+
+void setPlatform(PlatformServices* services)
+{
+    installed = services;
+    setBeepHandler([] { platform().beep(); });
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+// The settings of one standard file dialog as a window keeps them between uses.
+struct FileDialogSettings
+{
+    QString title;
+    QString filter; // "description|pattern|description|pattern"
+    QString defaultSuffix;
+    QString fileName;
+    bool save = false;
+};
+
+// What the programs ask of the desktop: the alert sound, the clock, dialogs and
+// the web browser. One instance serves the process; tests put in their own to
+// count beeps, set the time and answer the dialogs.
+class PlatformServices
+{
+public:
+    virtual ~PlatformServices();
+
+    virtual void beep();
+    virtual QDateTime now() const;
+    // Asks a question with Yes, No and Cancel; returns the button chosen.
+    virtual QMessageBox::StandardButton confirm(QWidget* parent, const QString& title,
+                                                const QString& question);
+    // Shows the dialog; returns the chosen file, or an empty string when cancelled.
+    virtual QString chooseFile(QWidget* parent, const FileDialogSettings& settings);
+    virtual void openUrl(const QUrl& url);
+    // Reports an error without stopping the program; the window stays usable.
+    virtual void showError(QWidget* parent, const QString& title, const QString& text);
+};
+
+PlatformServices& platform();
+// Replaces the process's services (nullptr restores the desktop's) and routes the
+// system beep through them.
+void setPlatform(PlatformServices* services);
+
+// "a|b|c|d" as a Qt name filter list: "a;;c" (the descriptions name their patterns).
+QStringList qtNameFilters(const QString& filter);

@@ -1,0 +1,50 @@
+#include "widgetstyle.h"
+
+#include <QWidget>
+
+namespace WidgetStyle {
+
+QFont font(Face face, int pixelSize, bool bold)
+{
+    QFont f;
+    switch (face) {
+    case Face::Default:
+        f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                       QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+        break;
+    case Face::Arial:
+        f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+        break;
+    case Face::Courier:
+        f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+        f.setStyleHint(QFont::TypeWriter);
+        break;
+    case Face::Tahoma:
+        f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                       QStringLiteral("Liberation Sans")});
+        break;
+    }
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::ButtonText, colour);
+    pal.setColor(QPalette::Text, colour);
+    widget->setPalette(pal);
+}
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::Button, colour);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace WidgetStyle

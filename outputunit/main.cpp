@@ -1,0 +1,7 @@
+#include "appstart.h"
+#include "urk5oc1.h"
+
+int main(int argc, char** argv)
+{
+    return runProgram<TFRK5EOC1>(argc, argv, outputUnitProfile);
+}

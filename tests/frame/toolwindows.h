@@ -1,0 +1,75 @@
+#pragma once
+
+#include "simulatedline.h"
+#include "urk5e.h"
+#include "urk5m.h"
+#include "urk5oc1.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+enum class Tool { Receiver, OutputUnit, Detector };
+Q_DECLARE_METATYPE(Tool)
+
+inline const DeviceProfile& profileOf(Tool tool)
+{
+    switch (tool) {
+    case Tool::Receiver:
+        return receiverProfile;
+    case Tool::OutputUnit:
+        return outputUnitProfile;
+    case Tool::Detector:
+        break;
+    }
+    return detectorProfile;
+}
+
+inline DeviceSimulator::DeviceType deviceOf(Tool tool)
+{
+    switch (tool) {
+    case Tool::Receiver:
+        return DeviceSimulator::DeviceType::Receiver;
+    case Tool::OutputUnit:
+        return DeviceSimulator::DeviceType::OutputUnit;
+    case Tool::Detector:
+        break;
+    }
+    return DeviceSimulator::DeviceType::Detector;
+}
+
+// A tool's main window on a simulated line, as the program creates it at start.
+struct ToolWindow
+{
+    explicit ToolWindow(Tool tool) : line(new SimulatedLine(deviceOf(tool)))
+    {
+        line->announceReplies = true;
+        switch (tool) {
+        case Tool::Receiver:
+            window = std::make_unique<TFRK5E>(line);
+            break;
+        case Tool::OutputUnit:
+            window = std::make_unique<TFRK5EOC1>(line);
+            break;
+        case Tool::Detector:
+            window = std::make_unique<TFRK5M>(line);
+            break;
+        }
+        window->createStartWindows();
+    }
+
+    template <class T = QLabel> T* control(const char* name) const
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QString text(const char* name) const { return control<QLabel>(name)->text(); }
+    QColor infoColour() const
+    {
+        return control<QLabel>("info")->palette().color(QPalette::WindowText);
+    }
+    void click(const char* name) const { control<QPushButton>(name)->click(); }
+
+    SimulatedLine* line; // owned by the window
+    std::unique_ptr<MainWindowBase> window;
+};
