@@ -1,0 +1,289 @@
+#include "configfile.h"
+#include "fakeplatform.h"
+#include "serialline.h"
+#include "simprocess.h"
+#include "urk5e.h"
+#include "urk5m.h"
+#include "urk5oc1.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(const DeviceProfile*)
+
+namespace {
+
+constexpr int transferMs = 15000;
+
+QString deviceArg(const DeviceProfile* profile)
+{
+    if (profile == &outputUnitProfile)
+        return QStringLiteral("outputunit");
+    return profile == &detectorProfile ? QStringLiteral("detector") : QStringLiteral("receiver");
+}
+
+std::unique_ptr<MainWindowBase> makeWindow(const DeviceProfile* profile)
+{
+    std::unique_ptr<MainWindowBase> window;
+    if (profile == &outputUnitProfile)
+        window = std::make_unique<TFRK5EOC1>();
+    else if (profile == &detectorProfile)
+        window = std::make_unique<TFRK5M>();
+    else
+        window = std::make_unique<TFRK5E>();
+    window->createStartWindows();
+    window->show();
+    return window;
+}
+
+ImageArray randomImage()
+{
+    ImageArray image;
+    for (auto& cell : image)
+        cell = std::uint8_t(QRandomGenerator::global()->bounded(256));
+    return image;
+}
+
+QString timeoutText(const char* phase, int index)
+{
+    QString text = QStringLiteral("\"%1\"  Übertragungsfehler bei Byte %2")
+                       .arg(QLatin1String(phase))
+                       .arg(index);
+    if (index == 0)
+        text += QStringLiteral("    ! Verbindung prüfen !");
+    return text;
+}
+
+} // namespace
+
+// The real programs' windows over a real serial port, against rk5sim on a
+// pseudo-terminal bound to COM1 in a temporary configuration folder.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void readout_data();
+    void readout();
+    void programmingAndVerify_data();
+    void programmingAndVerify();
+    void faults_data();
+    void faults();
+    void portThatCannotBeOpened();
+    void switchOpenPort();
+
+private:
+    QString info(const MainWindowBase& w) const
+    {
+        return w.findChild<QLabel*>(QStringLiteral("info"))->text();
+    }
+    QColor infoColour(const MainWindowBase& w) const
+    {
+        return w.findChild<QLabel*>(QStringLiteral("info"))->palette().color(QPalette::WindowText);
+    }
+    void click(const MainWindowBase& w, const char* name)
+    {
+        w.findChild<QPushButton*>(QLatin1String(name))->click();
+    }
+    QString writeConfig(const ImageArray& cells, const QString& name);
+
+    QTemporaryDir configHome;
+    FakePlatform fake;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY(configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+}
+
+QString TestEndToEnd::writeConfig(const ImageArray& cells, const QString& name)
+{
+    const QString path = configHome.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(ConfigFile::encode(
+        ConfigFile::buildLines(cells, QStringLiteral("COM1"), QStringLiteral("1.02"), 1, 0)));
+    return path;
+}
+
+void TestEndToEnd::readout_data()
+{
+    QTest::addColumn<const DeviceProfile*>("profile");
+    QTest::newRow("RK5E") << &receiverProfile;
+    QTest::newRow("RK5E_DE16") << &outputUnitProfile;
+    QTest::newRow("TLWX22") << &detectorProfile;
+}
+
+void TestEndToEnd::readout()
+{
+    QFETCH(const DeviceProfile*, profile);
+    ImageArray cells = randomImage();
+    stampVersionCells(cells, *profile); // so the refresh after the readout changes nothing
+    storeChecksum(cells, *profile);
+    const QString file = writeConfig(cells, QStringLiteral("device.cfg"));
+    SimProcess sim(
+        configHome.path(), QStringLiteral("COM1"),
+        {QStringLiteral("--device"), deviceArg(profile), QStringLiteral("--eeprom"), file});
+    QVERIFY2(sim.started(), sim.errors().constData());
+
+    auto w = makeWindow(profile);
+    click(*w, "LeseButton");
+    QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("Daten erfolgreich gelesen"), transferMs);
+    QCOMPARE(w->image.EDATA, cells);
+    QCOMPARE(int(w->image.SDATA[0]), int(profile->deviceCode));
+    const QString listing = w->findChild<QPlainTextEdit*>(QStringLiteral("sysmemo"))->toPlainText();
+    QCOMPARE(listing.split(QLatin1Char('\n')).size(), profile->sysDataCount);
+    QVERIFY(listing.startsWith(TransferLink::sysListingLine(0, profile->deviceCode)));
+    QVERIFY(w->findChild<QPushButton*>(QStringLiteral("LeseButton"))->isEnabled());
+    QVERIFY(sim.stop());
+}
+
+void TestEndToEnd::programmingAndVerify_data()
+{
+    readout_data();
+}
+
+void TestEndToEnd::programmingAndVerify()
+{
+    QFETCH(const DeviceProfile*, profile);
+    const QString saved = configHome.filePath(QStringLiteral("saved.cfg"));
+    QFile::remove(saved);
+    SimProcess sim(
+        configHome.path(), QStringLiteral("COM1"),
+        {QStringLiteral("--device"), deviceArg(profile), QStringLiteral("--save"), saved});
+    QVERIFY2(sim.started(), sim.errors().constData());
+
+    auto w = makeWindow(profile);
+    w->image.EDATA = randomImage();
+    click(*w, "ProgButton");
+    QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("Daten erfolgreich übertragen"), transferMs);
+    QCOMPARE(infoColour(*w), QColor(Qt::black));
+    QVERIFY(checksumOk(w->image.VDATA, *profile));
+    QVERIFY(sim.stop());
+
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto device = ConfigFile::read(file);
+    QVERIFY(device);
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(device->cells[i], w->image.VDATA[i]);
+    fake.takeBeeps();
+}
+
+void TestEndToEnd::faults_data()
+{
+    QTest::addColumn<const DeviceProfile*>("profile");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("programming");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("beeps");
+    const QString checksumError = QStringLiteral("EEPROM Checksum-Fehler");
+    QTest::newRow("no answer") << &receiverProfile << QStringList{"--never-answer"} << false
+                               << timeoutText("read system data", 0) << 1;
+    QTest::newRow("system data") << &detectorProfile << QStringList{"--silent-after", "5"} << true
+                                 << timeoutText("read system data", 5) << 1;
+    QTest::newRow("image") << &receiverProfile << QStringList{"--silent-after", "78"} << false
+                           << timeoutText("read config data", 57) << 1;
+    QTest::newRow("checksum") << &outputUnitProfile << QStringList{"--bad-checksum"} << false
+                              << checksumError << 0;
+    QTest::newRow("echo") << &outputUnitProfile << QStringList{"--wrong-echo-at", "40"} << true
+                          << timeoutText("write config data", 40) << 1;
+    QTest::newRow("verify") << &receiverProfile << QStringList{"--readback-differs-at", "10"}
+                            << true << QStringLiteral("Fehler EEPROM Verify !!!") << 0;
+    QTest::newRow("other device") << &receiverProfile << QStringList{"--code", "33"} << false
+                                  << QString::fromUtf8(receiverProfile.wrongDeviceText) << 0;
+    QTest::newRow("old firmware") << &detectorProfile << QStringList{"--firmware", "1.01"} << false
+                                  << QStringLiteral("Daten erfolgreich gelesen") << 1;
+}
+
+void TestEndToEnd::faults()
+{
+    QFETCH(const DeviceProfile*, profile);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, programming);
+    QFETCH(QString, expected);
+    QFETCH(int, beeps);
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   QStringList{QStringLiteral("--device"), deviceArg(profile)} + arguments);
+    QVERIFY2(sim.started(), sim.errors().constData());
+    auto w = makeWindow(profile);
+    fake.takeBeeps();
+    const ImageArray before = w->image.EDATA;
+
+    click(*w, programming ? "ProgButton" : "LeseButton");
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChild<QPushButton*>(QStringLiteral("LeseButton"))->isEnabled(),
+                             transferMs);
+    QCOMPARE(info(*w), expected);
+    QCOMPARE(fake.takeBeeps(), beeps);
+    if (expected.startsWith(QLatin1Char('"')))
+        QCOMPARE(infoColour(*w), QColor(Qt::red));
+    if (expected.contains(QLatin1String("Verify")))
+        QCOMPARE(w->image.EDATA, w->image.VDATA);
+    if (expected.contains(QLatin1String("falsches")))
+        QCOMPARE(w->image.EDATA, before);
+    if (arguments.contains(QLatin1String("--firmware")))
+        QVERIFY(w->findChild<QWidget*>(QStringLiteral("versionspanel"))->isVisible());
+    QVERIFY(sim.stop());
+}
+
+void TestEndToEnd::portThatCannotBeOpened()
+{
+    auto w = makeWindow(&receiverProfile);
+    w->RS232().setPortName(QStringLiteral("COM99"));
+    click(*w, "LeseButton");
+    QCOMPARE(info(*w), QStringLiteral("!!! Fehler bei Öffnen von COM99 !!!"));
+    QCOMPARE(infoColour(*w), QColor(Qt::red));
+    QCOMPARE(fake.takeBeeps(), 1);
+}
+
+void TestEndToEnd::switchOpenPort()
+{
+    // Two devices on COM1 and COM2; after a readout on COM1 the port stays open,
+    // and choosing COM2 in the port dialog moves the open port at once.
+    SimProcess first(configHome.path(), QStringLiteral("COM1"),
+                     {QStringLiteral("--device"), QStringLiteral("receiver")});
+    SimProcess second(configHome.path(), QStringLiteral("COM2"),
+                      {QStringLiteral("--device"), QStringLiteral("receiver"),
+                       QStringLiteral("--band"), QStringLiteral("868")});
+    QVERIFY(first.started() && second.started());
+    auto w = makeWindow(&receiverProfile);
+    click(*w, "LeseButton");
+    QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("Daten erfolgreich gelesen"), transferMs);
+    QVERIFY(w->RS232().isOpen());
+
+    auto* dialog = w->findChild<QDialog*>(QStringLiteral("FSelectPort"));
+    QVERIFY(dialog);
+    QTimer::singleShot(0, dialog, [dialog] {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("LBcom"));
+        const auto items = list->findItems(QStringLiteral("COM2"), Qt::MatchExactly);
+        if (items.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        list->setCurrentItem(items.first());
+    });
+    w->MgetComClick();
+    QCOMPARE(w->RS232().portName(), QStringLiteral("COM2"));
+    QVERIFY(w->RS232().isOpen());
+    QCOMPARE(w->findChild<QLabel*>(QStringLiteral("SB1Panel0"))->text(), QStringLiteral("COM2"));
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("MgetCom"))->text(),
+             QStringLiteral("COM-Port: COM2"));
+    QVERIFY(fake.errors.isEmpty());
+
+    click(*w, "LeseButton");
+    QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("Daten erfolgreich gelesen"), transferMs);
+    QCOMPARE(w->findChild<QLabel*>(QStringLiteral("freqband"))->text(), QStringLiteral("868 MHz"));
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
