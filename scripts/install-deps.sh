@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building, testing and running the tools needs on Debian 12.
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev
+          libqt6serialport6 fonts-liberation2)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "install as root: ${missing[*]}" >&2; exit 1; }
+    sudo=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
