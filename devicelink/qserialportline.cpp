@@ -42,8 +42,8 @@ bool QSerialPortLine::open()
         return true;
     device = PortNames::resolve(comName);
     if (device.isEmpty()) {
-        lastError =
-            tr("Serial port %1 cannot be opened: no device is known by this name").arg(comName);
+        lastError = tr("Der Port %1 kann nicht geöffnet werden: kein Gerät unter diesem Namen")
+                        .arg(comName);
         return false;
     }
 
@@ -55,10 +55,11 @@ bool QSerialPortLine::open()
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
     if (!port.open(QIODevice::ReadWrite)) {
-        lastError = tr("Serial port %1 cannot be opened: %2").arg(portLabel(), port.errorString());
+        lastError =
+            tr("Der Port %1 kann nicht geöffnet werden: %2").arg(portLabel(), port.errorString());
 #ifndef Q_OS_WIN
         if (port.error() == QSerialPort::PermissionError)
-            lastError += tr(" (is the user a member of the group dialout?)");
+            lastError += tr(" (ist der Benutzer in der Gruppe dialout?)");
 #endif
         return false;
     }
@@ -92,14 +93,15 @@ bool QSerialPortLine::transmit(const QByteArray& bytes)
     if (failed)
         return false; // lastError tells what happened to the port
     if (!port.isOpen()) {
-        lastError = tr("Serial port %1 is not open").arg(comName);
+        lastError = tr("Der Port %1 ist nicht geöffnet").arg(comName);
         return false;
     }
     port.clearError();
     const qint64 written = port.write(bytes);
     port.flush();
     if (written != bytes.size() || port.error() != QSerialPort::NoError) {
-        lastError = tr("Writing to serial port %1 failed: %2").arg(portLabel(), port.errorString());
+        lastError =
+            tr("Senden auf Port %1 fehlgeschlagen: %2").arg(portLabel(), port.errorString());
         return false;
     }
     return true;
@@ -145,20 +147,25 @@ void QSerialPortLine::onError(QSerialPort::SerialPortError error)
                        error == QSerialPort::WriteError;
     QString message;
     switch (error) {
+    // Qt's own text is left out of the three hang-up reports: after an ioctl that a
+    // device refused (DTR on a pseudo-terminal) it still names that old failure.
     case QSerialPort::ResourceError:
-        message = tr("Serial port %1 is no longer available (%2); it has been closed");
+        message = tr("Der Port %1 ist nicht mehr verfügbar (Verbindung getrennt?) und wurde "
+                     "geschlossen")
+                      .arg(portLabel());
         break;
     case QSerialPort::ReadError:
-        message = tr("Reading from serial port %1 failed (%2); it has been closed");
+        message =
+            tr("Lesen von Port %1 fehlgeschlagen; der Port wurde geschlossen").arg(portLabel());
         break;
     case QSerialPort::WriteError:
-        message = tr("Writing to serial port %1 failed (%2); it has been closed");
+        message =
+            tr("Senden auf Port %1 fehlgeschlagen; der Port wurde geschlossen").arg(portLabel());
         break;
     default:
-        message = tr("Serial port %1: %2");
+        message = tr("Port %1: %2").arg(portLabel(), port.errorString());
         break;
     }
-    message = message.arg(portLabel(), port.errorString());
     lastError = message;
     failed = fatal;
 

@@ -75,6 +75,7 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
     WidgetStyle::setBackground(this, WidgetStyle::faceGrey);
 
     line->setParent(nullptr);
+    line->setObjectName(QStringLiteral("RS232"));
     connect(line.get(), &SerialLine::charactersReceived, this, &MainWindowBase::RS232RxChar);
     // Queued: the message must not open while a handler of the line is running.
     connect(line.get(), &SerialLine::lineError, this, &MainWindowBase::showLineError,
@@ -483,11 +484,13 @@ void MainWindowBase::setFirmwarePanel(bool visible, const QString& minVersion)
 
 // --- configuration files ----------------------------------------------------
 
-void MainWindowBase::BuildFile()
+QStringList MainWindowBase::BuildFile()
 {
-    Memo1->setPlainText(ConfigFile::buildLines(image.EDATA, line->portName(), Firmware->text(),
-                                               prof.versionMajor, prof.versionMinor)
-                            .join(QLatin1Char('\n')));
+    const QStringList lines = ConfigFile::buildLines(image.EDATA, line->portName(),
+                                                     Firmware->text(), prof.versionMajor,
+                                                     prof.versionMinor);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    return lines;
 }
 
 void MainWindowBase::Speichern1Click()
@@ -498,12 +501,14 @@ void MainWindowBase::Speichern1Click()
                 InfoColour::Black);
     } else {
         SaveDialog1.fileName = chosen;
-        BuildFile();
+        const QByteArray bytes = ConfigFile::encode(BuildFile());
         // Written beside the target and renamed over it only when complete, so a
         // failed save never destroys the file it was to replace.
         QSaveFile file(chosen);
-        const QByteArray bytes = ConfigFile::encode(Memo1->toPlainText().split(QLatin1Char('\n')));
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        // Unbuffered, so a short write (disk full, size limit) shows in write()'s
+        // count; a buffered QSaveFile can commit a truncated file as success.
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+            file.write(bytes) == bytes.size() && file.commit()) {
             OpenDialog1.fileName = chosen;
             setInfo(QStringLiteral(" file gespeichert "), InfoColour::Black);
         } else {

@@ -103,7 +103,7 @@ private:
     void placeOnDesktop();
     void showLineError(const QString& message);
     void FormClose();
-    void BuildFile();
+    QStringList BuildFile();
     enum class LoadResult { NotLoaded, PortFailed, Loaded };
     LoadResult DateiGeladen();
 

@@ -22,6 +22,12 @@ public:
     QString pty() const { return ptyPath; }
     // Ends the simulator the way a user does (SIGTERM), so it saves and unbinds.
     bool stop();
+    // Ends it abruptly, as an adapter pulled out: the line hangs up.
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
     QByteArray errors() { return process.readAllStandardError(); }
 
 private:

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void faults_data();
     void faults();
     void portThatCannotBeOpened();
+    void lineLostMidTransfer();
     void switchOpenPort();
 
 private:
@@ -244,6 +245,38 @@ void TestEndToEnd::portThatCannotBeOpened()
     QCOMPARE(info(*w), QStringLiteral("!!! Fehler bei Öffnen von COM99 !!!"));
     QCOMPARE(infoColour(*w), QColor(Qt::red));
     QCOMPARE(fake.takeBeeps(), 1);
+}
+
+void TestEndToEnd::lineLostMidTransfer()
+{
+    // A COM name of its own: the killed simulator cannot remove its binding.
+    SimProcess sim(
+        configHome.path(), QStringLiteral("COM5"),
+        {QStringLiteral("--device"), QStringLiteral("receiver"), QStringLiteral("--pace")});
+    QVERIFY(sim.started());
+    auto w = makeWindow(&receiverProfile);
+    w->RS232().setPortName(QStringLiteral("COM5"));
+    fake.takeBeeps();
+    click(*w, "LeseButton");
+    QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("\"read config data\""), transferMs);
+    sim.kill();
+
+    // The user is told, and the transfer ends through its reply timeout.
+    QTRY_VERIFY_WITH_TIMEOUT(!fake.errors.isEmpty(), transferMs);
+    QVERIFY2(fake.errors.first().contains(QLatin1String("COM5")), qPrintable(fake.errors.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(info(*w).contains(QStringLiteral("Übertragungsfehler bei Byte")),
+                             transferMs);
+    QVERIFY(info(*w).startsWith(QLatin1String("\"read config data\"")));
+    QCOMPARE(infoColour(*w), QColor(Qt::red));
+    QVERIFY(w->findChild<QPushButton*>(QStringLiteral("LeseButton"))->isEnabled());
+    QCOMPARE(fake.takeBeeps(), 1);
+    fake.errors.clear();
+
+    // The device is gone: the next readout says so at once.
+    click(*w, "LeseButton");
+    QCOMPARE(info(*w), QStringLiteral("!!! Fehler bei Öffnen von COM5 !!!"));
+    fake.takeBeeps();
+    QFile::remove(configHome.filePath(QStringLiteral("rk5tools/ports/COM5")));
 }
 
 void TestEndToEnd::switchOpenPort()
