@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::chrono::microseconds spinSpan{300};
+
 timespec toTimespec(std::chrono::nanoseconds span)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
@@ -50,8 +52,11 @@ bool SimSession::run(const sigset_t& waitMask)
         timespec timeout{};
         const timespec* wait = nullptr;
         if (!scheduled.empty()) {
-            timeout =
-                toTimespec(std::max(scheduled.front().due - now, LineClock::Clock::duration{}));
+            // A timed wake-up can come a few hundred microseconds late, more than a
+            // tenth of a byte time; the last stretch before a reply is due is waited
+            // out in a short poll loop so paced replies leave on time.
+            const auto left = scheduled.front().due - now;
+            timeout = toTimespec(left > spinSpan ? left - spinSpan : LineClock::Clock::duration{});
             wait = &timeout;
         }
         pollfd line{master, short(POLLIN | (unsent.isEmpty() ? 0 : POLLOUT)), 0};

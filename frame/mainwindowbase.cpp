@@ -2,6 +2,7 @@
 
 #include "codecs.h"
 #include "configfile.h"
+#include "gaugebar.h"
 #include "qserialportline.h"
 #include "serialline.h"
 #include "systembeep.h"
@@ -180,14 +181,8 @@ void MainWindowBase::buildControls()
         freqband->setFont(WidgetStyle::font(Face::Arial, 13, true));
     }
 
-    Gauge = named(new QProgressBar(client), "Gauge");
+    Gauge = named(new GaugeBar(client), "Gauge");
     Gauge->setGeometry(margin, gaugeRowTop + 8, w - 2 * margin, 22);
-    Gauge->setRange(0, 100);
-    Gauge->setFormat(QStringLiteral("%p%"));
-    Gauge->setAlignment(Qt::AlignCenter);
-    Gauge->setStyleSheet(
-        QStringLiteral("QProgressBar { background: yellow; border: 1px solid gray; color: black; }"
-                       "QProgressBar::chunk { background: blue; }"));
     Gauge->hide();
 
     if (prof.firmwareCheck == FirmwareCheck::AtRefresh) {
@@ -209,16 +204,15 @@ void MainWindowBase::buildControls()
         auto* first = label(versionspanel, "Label40",
                             QStringLiteral("ACHTUNG: diese PC-Software erfordert mindestens eine "
                                            "Geräte-Firmware mit der Versionsnummer"),
-                            {8, 3, 0, 16});
-        first->adjustSize();
+                            {});
+        first->setGeometry(8, 2, first->sizeHint().width(), 17);
         minverlabel = label(versionspanel, "minverlabel", QStringLiteral("minverlabel"),
-                            {first->x() + first->width() + 2, 3, 60, 16});
+                            {first->geometry().right() + 4, 2, 80, 17});
         minverlabel->setFont(WidgetStyle::font(Face::Default, 11, true));
-        auto* second = label(versionspanel, "Label41",
-                             QStringLiteral("um alle Funktionen nützen zu können. Die Unterschiede "
-                                            "sind in der aktuellsten Dokumentation aufgeführt!"),
-                             {8, 19, versionspanel->width() - 16, 16});
-        Q_UNUSED(second);
+        label(versionspanel, "Label41",
+              QStringLiteral("um alle Funktionen nützen zu können. Die Unterschiede "
+                             "sind in der aktuellsten Dokumentation aufgeführt!"),
+              {8, 19, versionspanel->width() - 16, 17});
         versionspanel->hide();
     }
 
@@ -436,7 +430,7 @@ void MainWindowBase::showGauge(bool visible)
 
 void MainWindowBase::setGauge(int percent)
 {
-    Gauge->setValue(percent);
+    Gauge->setProgress(percent);
 }
 
 QString MainWindowBase::infoText() const
@@ -457,7 +451,10 @@ void MainWindowBase::setInfoText(const QString& text)
 
 void MainWindowBase::setInfoColour(InfoColour colour)
 {
-    WidgetStyle::setTextColour(info, colour == InfoColour::Red ? WidgetStyle::red : Qt::black);
+    // Every received byte asks for black: only a change repaints the line.
+    const QColor wanted = colour == InfoColour::Red ? WidgetStyle::red : QColor(Qt::black);
+    if (info->palette().color(QPalette::WindowText) != wanted)
+        WidgetStyle::setTextColour(info, wanted);
 }
 
 void MainWindowBase::setTransferControlsEnabled(bool enabled)
@@ -486,9 +483,8 @@ void MainWindowBase::setFirmwarePanel(bool visible, const QString& minVersion)
 
 QStringList MainWindowBase::BuildFile()
 {
-    const QStringList lines = ConfigFile::buildLines(image.EDATA, line->portName(),
-                                                     Firmware->text(), prof.versionMajor,
-                                                     prof.versionMinor);
+    const QStringList lines = ConfigFile::buildLines(
+        image.EDATA, line->portName(), Firmware->text(), prof.versionMajor, prof.versionMinor);
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
     return lines;
 }

@@ -10,11 +10,11 @@
 #include <memory>
 
 class QAction;
+class GaugeBar;
 class QFrame;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTimer;
@@ -116,7 +116,7 @@ private:
     QLabel* Version = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* Firmware = nullptr;
-    QProgressBar* Gauge = nullptr;
+    GaugeBar* Gauge = nullptr;
     QPushButton* LeseButton = nullptr;
     QPushButton* ProgButton = nullptr;
     QStatusBar* SB1 = nullptr;

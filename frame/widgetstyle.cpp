@@ -31,10 +31,13 @@ QFont font(Face face, int pixelSize, bool bold)
 
 void setTextColour(QWidget* widget, const QColor& colour)
 {
+    // Active and inactive only: a disabled control keeps the style's grey text.
     QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    pal.setColor(QPalette::ButtonText, colour);
-    pal.setColor(QPalette::Text, colour);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::WindowText, colour);
+        pal.setColor(group, QPalette::ButtonText, colour);
+        pal.setColor(group, QPalette::Text, colour);
+    }
     widget->setPalette(pal);
 }
 

@@ -1,0 +1,128 @@
+// Times readout and programming of the receiver tool against rk5sim on a
+// pseudo-terminal, unpaced and paced like a 9600-baud line, and reports the
+// tool's own processor time per request/reply round trip.
+//   build/bench/transferbench [repetitions]
+#include "platformservices.h"
+#include "simprocess.h"
+#include "urk5e.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// No sounds or windows of the desktop while measuring.
+class QuietPlatform : public PlatformServices
+{
+public:
+    void beep() override {}
+    void showError(QWidget*, const QString&, const QString& text) override
+    {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Sample
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+    bool ok = false;
+};
+
+Sample runTransfer(TFRK5E& window, const char* button, const QString& success)
+{
+    auto* start = window.findChild<QPushButton*>(QLatin1String(button));
+    auto* lese = window.findChild<QPushButton*>(QStringLiteral("LeseButton"));
+    auto* info = window.findChild<QLabel*>(QStringLiteral("info"));
+    QElapsedTimer clock;
+    const double cpu0 = cpuSeconds();
+    clock.start();
+    start->click();
+    while (!lese->isEnabled())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Sample s;
+    s.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    s.cpuMs = (cpuSeconds() - cpu0) * 1000.0;
+    s.ok = info->text() == success;
+    return s;
+}
+
+void report(const char* what, const QList<Sample>& samples, int roundTrips, double lineMs)
+{
+    double wall = 0;
+    double cpu = 0;
+    int failed = 0;
+    for (const Sample& s : samples) {
+        wall += s.wallMs;
+        cpu += s.cpuMs;
+        failed += s.ok ? 0 : 1;
+    }
+    wall /= samples.size();
+    cpu /= samples.size();
+    std::printf("%-22s %9.1f ms  %7.3f ms/round trip  tool cpu %6.3f ms/round trip", what, wall,
+                wall / roundTrips, cpu / roundTrips);
+    if (lineMs > 0)
+        std::printf("  line %6.1f ms  ratio %.3f", lineMs, wall / lineMs);
+    std::printf("%s\n", failed ? "  (FAILED runs)" : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int repetitions = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    QuietPlatform quiet;
+    setPlatform(&quiet);
+
+    // 10 bits a byte at 9600 baud.
+    constexpr double byteMs = 10.0 / 9.6;
+    constexpr int readRequests = 21 + 128;
+    constexpr int progRequests = 21 + 100 + 128;
+    constexpr double readLineMs = readRequests * 3 * byteMs;
+    constexpr double progLineMs = (21 * 3 + 100 * 4 + 128 * 3) * byteMs;
+
+    for (const bool paced : {false, true}) {
+        QStringList arguments{QStringLiteral("--device"), QStringLiteral("receiver")};
+        if (paced)
+            arguments << QStringLiteral("--pace");
+        SimProcess sim(configHome.path(), QStringLiteral("COM1"), arguments);
+        if (!sim.started()) {
+            std::fprintf(stderr, "rk5sim did not start\n");
+            return 1;
+        }
+        TFRK5E window;
+        window.createStartWindows();
+        if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+            window.show();
+        QList<Sample> reads;
+        QList<Sample> progs;
+        for (int i = 0; i < repetitions; ++i) {
+            reads << runTransfer(window, "LeseButton", QStringLiteral("Daten erfolgreich gelesen"));
+            progs << runTransfer(window, "ProgButton",
+                                 QStringLiteral("Daten erfolgreich übertragen"));
+        }
+        std::printf("%s, %d runs each\n", paced ? "paced (9600 baud)" : "unpaced", repetitions);
+        report("  readout", reads, readRequests, paced ? readLineMs : 0);
+        report("  programming+verify", progs, progRequests, paced ? progLineMs : 0);
+        window.close();
+    }
+    return 0;
+}
