@@ -56,6 +56,7 @@ private Q_SLOTS:
     void saveFreshTool();
     void roundTrip_data();
     void roundTrip();
+    void fileOfAnotherTool();
     void portLineRule_data();
     void portLineRule();
     void failedLoadChangesNothing_data();
@@ -170,6 +171,22 @@ void TestFilesAndPorts::roundTrip()
     fake.fileAnswers << QString();
     t.control<QAction>("Speichern1")->trigger();
     QCOMPARE(fake.dialogs.last().fileName, file);
+}
+
+void TestFilesAndPorts::fileOfAnotherTool()
+{
+    ToolWindow outputUnit(Tool::OutputUnit);
+    outputUnit.window->image.EDATA = randomImage();
+    const QString file = path("other.oc1");
+    fake.fileAnswers << file << file;
+    outputUnit.control<QAction>("Speichern1")->trigger();
+
+    ToolWindow detector(Tool::Detector);
+    detector.control<QAction>("Laden1")->trigger();
+    QCOMPARE(detector.text("info"), QStringLiteral(" Datei geladen "));
+    ImageArray expected = outputUnit.window->image.EDATA;
+    stampVersionCells(expected, detectorProfile);
+    QCOMPARE(detector.window->image.EDATA, expected);
 }
 
 void TestFilesAndPorts::portLineRule_data()
