@@ -1,9 +1,9 @@
 #include "beepcounter.h"
 #include "linkhost.h"
 #include "simulatedline.h"
+#include "testdata.h"
 #include "transferlink.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
 
@@ -60,14 +60,6 @@ Type typeOf(const DeviceProfile* profile)
     return profile == &detectorProfile ? Type::Detector : Type::Receiver;
 }
 
-ImageArray randomImage()
-{
-    ImageArray image;
-    for (auto& cell : image)
-        cell = std::uint8_t(QRandomGenerator::global()->bounded(256));
-    return image;
-}
-
 // One tool's link against one simulated device, with no real time: replies are
 // delivered by run(), the reply timeout fires only when the test says so.
 struct Bench
@@ -96,16 +88,6 @@ struct Bench
     SimulatedLine line;
     TransferLink link;
 };
-
-QString timeoutText(const char* phase, int index)
-{
-    QString text = QStringLiteral("\"%1\"  Übertragungsfehler bei Byte %2")
-                       .arg(QLatin1String(phase))
-                       .arg(index);
-    if (index == 0)
-        text += QStringLiteral("    ! Verbindung prüfen !");
-    return text;
-}
 
 void verifyIdle(const Bench& b)
 {

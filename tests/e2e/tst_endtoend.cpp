@@ -2,6 +2,7 @@
 #include "fakeplatform.h"
 #include "serialline.h"
 #include "simprocess.h"
+#include "testdata.h"
 #include "urk5e.h"
 #include "urk5m.h"
 #include "urk5oc1.h"
@@ -12,7 +13,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -42,24 +42,6 @@ std::unique_ptr<MainWindowBase> makeWindow(const DeviceProfile* profile)
     window->createStartWindows();
     window->show();
     return window;
-}
-
-ImageArray randomImage()
-{
-    ImageArray image;
-    for (auto& cell : image)
-        cell = std::uint8_t(QRandomGenerator::global()->bounded(256));
-    return image;
-}
-
-QString timeoutText(const char* phase, int index)
-{
-    QString text = QStringLiteral("\"%1\"  Übertragungsfehler bei Byte %2")
-                       .arg(QLatin1String(phase))
-                       .arg(index);
-    if (index == 0)
-        text += QStringLiteral("    ! Verbindung prüfen !");
-    return text;
 }
 
 } // namespace

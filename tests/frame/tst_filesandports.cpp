@@ -1,25 +1,17 @@
 #include "configfile.h"
 #include "fakeplatform.h"
+#include "testdata.h"
 #include "toolwindows.h"
 #include "uselectport.h"
 
 #include <QFile>
 #include <QListWidget>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
 
 namespace {
-
-ImageArray randomImage()
-{
-    ImageArray image;
-    for (auto& cell : image)
-        cell = std::uint8_t(QRandomGenerator::global()->bounded(256));
-    return image;
-}
 
 QByteArray fileBytes(const QString& path)
 {
