@@ -10,17 +10,14 @@
 #include "widgetstyle.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <tuple>
@@ -49,6 +46,14 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
     auto* l = named(new QLabel(text, parent), name);
     l->setGeometry(geometry);
     return l;
+}
+
+QTimer* singleShotTimer(QObject* parent, const char* name, int interval)
+{
+    auto* timer = named(new QTimer(parent), name);
+    timer->setSingleShot(true);
+    timer->setInterval(interval);
+    return timer;
 }
 
 QPushButton* transferButton(QWidget* parent, const char* name, const QString& text,
@@ -82,17 +87,11 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
     connect(line.get(), &SerialLine::lineError, this, &MainWindowBase::showLineError,
             Qt::QueuedConnection);
 
-    Timer1 = named(new QTimer(this), "Timer1");
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(TransferLink::replyTimeoutMs);
+    Timer1 = singleShotTimer(this, "Timer1", TransferLink::replyTimeoutMs);
     connect(Timer1, &QTimer::timeout, this, &MainWindowBase::Timer1Timer);
-    inittimer = named(new QTimer(this), "inittimer");
-    inittimer->setSingleShot(true);
-    inittimer->setInterval(300);
+    inittimer = singleShotTimer(this, "inittimer", 300);
     connect(inittimer, &QTimer::timeout, this, &MainWindowBase::inittimerTimer);
-    resettimer = named(new QTimer(this), "resettimer");
-    resettimer->setSingleShot(true);
-    resettimer->setInterval(TransferLink::resetWindowMs);
+    resettimer = singleShotTimer(this, "resettimer", TransferLink::resetWindowMs);
     connect(resettimer, &QTimer::timeout, this, &MainWindowBase::resettimerTimer);
 
     OpenDialog1 = {QStringLiteral("Datei Laden"), QString::fromUtf8(profile.openFilter),
@@ -190,9 +189,10 @@ void MainWindowBase::buildControls()
             client, "warnlabel",
             QStringLiteral("!!! diese Software erfordert eine Firmwareversion ab 1.02 um alle "
                            "Funktionen nutzen zu können !!!"),
-            Gauge->geometry());
+            {margin, gaugeRowTop, w - 2 * margin, 38});
         warnlabel->setFont(WidgetStyle::font(Face::Default, 11));
         warnlabel->setAlignment(Qt::AlignCenter);
+        warnlabel->setWordWrap(true);
         WidgetStyle::setTextColour(warnlabel, WidgetStyle::red);
         warnlabel->hide();
     } else if (prof.firmwareCheck == FirmwareCheck::AtSystemData) {
@@ -268,7 +268,8 @@ void MainWindowBase::buildStatusBar()
     SB1->setSizeGripEnabled(false);
     SB1->setFixedHeight(statusBarHeight);
     statusPort = named(new QLabel(QStringLiteral("COM1")), "SB1Panel0");
-    statusPort->setFixedWidth(50);
+    // 50 px, wider when a port name needs it ("error-COM").
+    statusPort->setMinimumWidth(50);
     statusFile = named(new QLabel(QString()), "SB1Panel1");
     for (QLabel* panel : {statusPort, statusFile}) {
         panel->setAlignment(Qt::AlignCenter);

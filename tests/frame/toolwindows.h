@@ -39,6 +39,16 @@ inline DeviceSimulator::DeviceType deviceOf(Tool tool)
     return DeviceSimulator::DeviceType::Detector;
 }
 
+// True when the label shows its whole text.
+inline bool textFits(const QLabel* l)
+{
+    const QRect room = l->contentsRect();
+    if (l->wordWrap())
+        return l->heightForWidth(l->width()) <= l->height();
+    return l->fontMetrics().horizontalAdvance(l->text()) <= room.width() &&
+           l->fontMetrics().height() <= room.height() + 2;
+}
+
 // A tool's main window on a simulated line, as the program creates it at start.
 struct ToolWindow
 {

@@ -152,6 +152,7 @@ void TestFilesAndPorts::roundTrip()
     QCOMPARE(t.text("info"), QStringLiteral(" Datei geladen "));
     QCOMPARE(t.infoColour(), QColor(Qt::black));
     QCOMPARE(t.text("SB1Panel0"), port);
+    QVERIFY(textFits(t.control("SB1Panel0")));
     QCOMPARE(t.control<QAction>("MgetCom")->text(), QStringLiteral("COM-Port: ") + port);
     QCOMPARE(t.text("SB1Panel1"), file);
     const FileDialogSettings& asked = fake.dialogs.last();

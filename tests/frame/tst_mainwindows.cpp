@@ -98,11 +98,9 @@ void TestMainWindows::startState()
     QTRY_COMPARE(t.text("urladd"), QLatin1String(MainWindowBase::homepageHost));
     QCOMPARE(QApplication::focusWidget(), t.control<QWidget>("LeseButton"));
 
-    // Every common text is shown whole.
-    for (const char* name : {"VLabel", "Version", "Label7", "Firmware", "urladd"}) {
-        QLabel* l = t.control(name);
-        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), name);
-    }
+    // Every text is shown whole, the hidden firmware warnings included.
+    for (const QLabel* l : w.findChildren<QLabel*>())
+        QVERIFY2(textFits(l), qPrintable(l->objectName() + QLatin1String(": ") + l->text()));
     for (const char* name : {"LeseButton", "ProgButton", "Breset"}) {
         auto* b = t.control<QPushButton>(name);
         QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width() - 8, name);
