@@ -103,6 +103,15 @@ private:
         return QFile::link(device, ports + u'/' + comName);
     }
 
+    // Binds COM7 to the test's terminal and opens the line on it.
+    bool openOnCom7(const PseudoTerminal& device, QSerialPortLine& line)
+    {
+        if (!device.isValid() || !bind(QStringLiteral("COM7"), device.path()))
+            return false;
+        line.setPortName(QStringLiteral("COM7"));
+        return line.open();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -146,11 +155,8 @@ private Q_SLOTS:
     void transmitsAndReceivesEveryByteValue()
     {
         PseudoTerminal device;
-        QVERIFY(device.isValid());
-        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         QSerialPortLine line;
-        line.setPortName(QStringLiteral("COM7"));
-        QVERIFY2(line.open(), qPrintable(line.errorString()));
+        QVERIFY2(openOnCom7(device, line), qPrintable(line.errorString()));
 
         QByteArray everyValue;
         for (int value = 0; value < 256; ++value)
@@ -177,11 +183,8 @@ private Q_SLOTS:
     void clearOutputKeepsReceivedBytes()
     {
         PseudoTerminal device;
-        QVERIFY(device.isValid());
-        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         QSerialPortLine line;
-        line.setPortName(QStringLiteral("COM7"));
-        QVERIFY2(line.open(), qPrintable(line.errorString()));
+        QVERIFY2(openOnCom7(device, line), qPrintable(line.errorString()));
         QSignalSpy received(&line, &SerialLine::charactersReceived);
 
         QVERIFY(device.send(QByteArray("\x00\xff", 2)));
@@ -227,11 +230,8 @@ private Q_SLOTS:
     void unopenableNameWhileOpenFails()
     {
         PseudoTerminal device;
-        QVERIFY(device.isValid());
-        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         QSerialPortLine line;
-        line.setPortName(QStringLiteral("COM7"));
-        QVERIFY2(line.open(), qPrintable(line.errorString()));
+        QVERIFY2(openOnCom7(device, line), qPrintable(line.errorString()));
         QSignalSpy errors(&line, &SerialLine::lineError);
 
         QVERIFY(!line.setPortName(QStringLiteral("COM97")));
@@ -289,11 +289,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, transmitAfterHangUp);
         PseudoTerminal device;
-        QVERIFY(device.isValid());
-        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         QSerialPortLine line;
-        line.setPortName(QStringLiteral("COM7"));
-        QVERIFY2(line.open(), qPrintable(line.errorString()));
+        QVERIFY2(openOnCom7(device, line), qPrintable(line.errorString()));
         QSignalSpy errors(&line, &SerialLine::lineError);
 
         device.hangUp();
