@@ -1,3 +1,4 @@
+#include "aliasfolder.h"
 #include "portlist.h"
 #include "portnames.h"
 
@@ -13,21 +14,17 @@ class TestPortList : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir config;
-    QString ports; // the alias folder inside config
+    AliasFolder config;
 
     void link(const QString& target, const QString& name)
     {
-        QVERIFY2(QFile::link(target, ports + u'/' + name), qPrintable(name));
+        QVERIFY2(config.bind(name, target), qPrintable(name));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(config.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        ports = config.path() + QStringLiteral("/rk5tools/ports");
-        QVERIFY(QDir().mkpath(ports));
         QFile target(config.path() + QStringLiteral("/device"));
         QVERIFY(target.open(QIODevice::WriteOnly));
         link(target.fileName(), QStringLiteral("COM2"));

@@ -1,3 +1,4 @@
+#include "aliasfolder.h"
 #include "qserialportline.h"
 
 #include <QDir>
@@ -94,13 +95,11 @@ class TestQSerialPortLine : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir config;
-    QString ports;
+    AliasFolder config;
 
     bool bind(const QString& comName, const QString& device)
     {
-        QFile::remove(ports + u'/' + comName);
-        return QFile::link(device, ports + u'/' + comName);
+        return config.bind(comName, device);
     }
 
     // Binds COM7 to the test's terminal and opens the line on it.
@@ -116,9 +115,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(config.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        ports = config.path() + QStringLiteral("/rk5tools/ports");
-        QVERIFY(QDir().mkpath(ports));
         QFile plain(config.path() + QStringLiteral("/plain"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
     }
