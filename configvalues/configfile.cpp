@@ -2,9 +2,19 @@
 
 #include "codecs.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace ConfigFile {
 
@@ -157,15 +167,21 @@ std::optional<Content> parseLines(const QStringList& lines)
 
 std::optional<Content> read(QIODevice& file)
 {
-    QByteArray head;
     qint64 total = 0;
-    // The BOM must be complete before the encoding is chosen.
-    while (head.size() < 3) {
-        const QByteArray chunk = file.read(readChunkSize);
-        if (chunk.isEmpty())
-            break;
-        head += chunk;
+    // One byte past the bound tells a file that goes on from one that ends there.
+    const auto readChunk = [&] {
+        QByteArray chunk = file.read(std::min<qint64>(readChunkSize, maxReadBytes + 1 - total));
         total += chunk.size();
+        return chunk;
+    };
+    // The BOM must be complete before the encoding is chosen; a device may hand
+    // out the bytes a few at a time.
+    QByteArray head;
+    bool ended = false;
+    while (head.size() < 3 && !ended) {
+        const QByteArray chunk = readChunk();
+        ended = chunk.isEmpty();
+        head += chunk;
     }
     const Encoding encoding = detectEncoding(head);
     QStringDecoder decoder = decoderFor(encoding);
@@ -173,27 +189,76 @@ std::optional<Content> read(QIODevice& file)
 
     QByteArray chunk = head.sliced(encoding.bomSize);
     bool portLineTooLong = false;
-    while (!chunk.isEmpty()) {
-        const QString text = decoder.decode(chunk);
-        if (!splitter.feed(text, linesRead, maxLineLength)) {
-            if (splitter.completeLines() < 128)
-                return std::nullopt;
-            portLineTooLong = true;
-            break;
+    for (;;) {
+        // An empty chunk (the head was just the BOM) is not the end of the file.
+        if (!chunk.isEmpty()) {
+            const QString text = decoder.decode(chunk);
+            if (!splitter.feed(text, linesRead, maxLineLength)) {
+                if (splitter.completeLines() < 128)
+                    return std::nullopt;
+                portLineTooLong = true;
+                break;
+            }
+            if (splitter.completeLines() >= linesRead)
+                break;
         }
-        if (splitter.completeLines() >= linesRead)
+        if (ended)
             break;
         if (total > maxReadBytes)
             return std::nullopt;
-        // One byte past the bound tells a file that goes on from one that ends there.
-        chunk = file.read(std::min<qint64>(readChunkSize, maxReadBytes + 1 - total));
-        total += chunk.size();
+        chunk = readChunk();
+        ended = chunk.isEmpty();
     }
     QStringList lines = splitter.finish();
     // An overlong line 129 is no port name; its cut-off start must not pass for one.
     if (portLineTooLong)
         lines[128].clear();
     return parseLines(lines);
+}
+
+bool openForReading(QFile& file, const QString& path, QString& error)
+{
+    const QString notRegular = QStringLiteral("not a regular file");
+    // The type is checked before opening: opening a FIFO waits for a writer, and
+    // opening a serial device may switch its control lines.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = notRegular;
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    // Opened without waiting and checked again on the open file, in case the
+    // path was replaced in between.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = notRegular;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.setFileName(path);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+#endif
 }
 
 } // namespace ConfigFile

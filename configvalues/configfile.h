@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+class QFile;
 class QIODevice;
 
 // The configuration file: 145 text lines, one image cell a line (lines 1..128),
@@ -50,5 +51,11 @@ std::optional<Content> parseLines(const QStringList& lines);
 // Reads only as much of the file as a load needs, so a huge or binary file
 // chosen by mistake is refused quickly; empty when it is not a configuration.
 std::optional<Content> read(QIODevice& file);
+
+// Opens `path` for reading as a configuration file. Only a regular file is
+// opened: a FIFO, a terminal or another device, a socket or a directory is
+// refused without being opened, since opening or reading one can block the
+// program or act on a device. On failure `error` tells why.
+bool openForReading(QFile& file, const QString& path, QString& error);
 
 } // namespace ConfigFile

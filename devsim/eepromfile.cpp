@@ -16,9 +16,10 @@ namespace EepromFile {
 
 bool load(const QString& path, DeviceSimulator& device, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    QFile file;
+    QString why;
+    if (!ConfigFile::openForReading(file, path, why)) {
+        error = QStringLiteral("cannot read %1: %2").arg(path, why);
         return false;
     }
     const auto content = ConfigFile::read(file);

@@ -544,8 +544,9 @@ void MainWindowBase::Laden1Click()
 
 MainWindowBase::LoadResult MainWindowBase::DateiGeladen()
 {
-    QFile file(OpenDialog1.fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString whyNot;
+    if (!ConfigFile::openForReading(file, OpenDialog1.fileName, whyNot))
         return LoadResult::NotLoaded;
     // The whole file is checked before anything is taken over: a bad file leaves
     // the image and the port as they were.

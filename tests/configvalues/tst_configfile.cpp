@@ -1,8 +1,22 @@
 #include "configfile.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using Image = std::array<std::uint8_t, 128>;
 
@@ -32,6 +46,35 @@ std::optional<ConfigFile::Content> readBytes(const QByteArray& bytes)
     return ConfigFile::read(buffer);
 }
 
+// Hands out the bytes a few at a time, the counts taken in turn from a pattern.
+class ChunkedDevice : public QIODevice
+{
+public:
+    ChunkedDevice(QByteArray bytes, QList<int> pattern)
+        : bytes(std::move(bytes)), pattern(std::move(pattern))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n =
+            std::min<qint64>({maxSize, pattern[next++ % pattern.size()], bytes.size() - pos});
+        std::memcpy(data, bytes.constData() + pos, size_t(n));
+        pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes;
+    QList<int> pattern;
+    qsizetype pos = 0;
+    qsizetype next = 0;
+};
+
 } // namespace
 
 class TestConfigFile : public QObject
@@ -53,6 +96,9 @@ private Q_SLOTS:
     void lineEndAcrossReadChunks();
     void hugeFileIsNotReadToTheEnd_data();
     void hugeFileIsNotReadToTheEnd();
+    void anyChunkingReadsTheSame_data();
+    void anyChunkingReadsTheSame();
+    void specialFilesAreNotOpened();
 };
 
 void TestConfigFile::freshFileBytes_data()
@@ -331,6 +377,100 @@ void TestConfigFile::hugeFileIsNotReadToTheEnd()
         QCOMPARE(content->portName, QStringLiteral("COM1"));
     }
     QVERIFY2(buffer.pos() < 64 * 1024, qPrintable(QString::number(buffer.pos())));
+}
+
+void TestConfigFile::anyChunkingReadsTheSame_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray file = ConfigFile::encode(linesFor(patternImage(), QStringLiteral("COM2")));
+    QTest::newRow("no BOM") << file;
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + file;
+    QTest::newRow("UTF-16 LE BOM")
+        << QByteArray("\xFF\xFE") +
+               QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromLatin1(file));
+    QTest::newRow("not a configuration") << QByteArray("\xEF\xBB\xBF") + file.left(200);
+}
+
+// However a device splits the bytes into reads (a BOM in a read of its own
+// included), the verdict and the image are those of one whole read.
+void TestConfigFile::anyChunkingReadsTheSame()
+{
+    QFETCH(QByteArray, bytes);
+    const auto whole = readBytes(bytes);
+    const QList<QList<int>> patterns = {{1}, {2}, {3}, {4}, {3, 4096}, {1, 2, 3, 4}, {4, 1}};
+    for (const QList<int>& pattern : patterns) {
+        ChunkedDevice device(bytes, pattern);
+        const auto chunked = ConfigFile::read(device);
+        QCOMPARE(bool(chunked), bool(whole));
+        if (whole) {
+            QVERIFY(chunked->cells == whole->cells);
+            QCOMPARE(chunked->portName, whole->portName);
+        }
+    }
+}
+
+// A FIFO, a terminal, a character device, a socket and a directory are refused
+// without being opened or read: each would block or touch a device. The open
+// runs in a child process that is killed after a few seconds, so the test ends
+// even where the refusal is missing.
+void TestConfigFile::specialFilesAreNotOpened()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("x.e01"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString socketPath = dir.filePath(QStringLiteral("s.e01"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(),
+                 sizeof address.sun_path - 1);
+    QVERIFY(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+
+    const QString good = dir.filePath(QStringLiteral("good.e01"));
+    QFile out(good);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(ConfigFile::encode(linesFor(patternImage(), QStringLiteral("COM1"))));
+    out.close();
+
+    enum Outcome { Refused = 10, Opened = 11 };
+    const struct
+    {
+        QString path;
+        Outcome expected;
+    } cases[] = {
+        {fifo, Refused},       {terminal, Refused},   {QStringLiteral("/dev/zero"), Refused},
+        {socketPath, Refused}, {dir.path(), Refused}, {good, Opened},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::alarm(5); // a blocked open or read ends here, killed by the alarm
+            QFile file;
+            QString error;
+            bool opened = ConfigFile::openForReading(file, c.path, error);
+            if (opened)
+                opened = bool(ConfigFile::read(file));
+            std::_Exit(opened ? Opened : Refused);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), qPrintable(c.path + QStringLiteral(" blocked")));
+        QVERIFY2(WEXITSTATUS(status) == c.expected, qPrintable(c.path));
+    }
+    QFile file;
+    QString error;
+    QVERIFY(!ConfigFile::openForReading(file, fifo, error));
+    QCOMPARE(error, QStringLiteral("not a regular file"));
+    ::close(master);
+    ::close(sock);
+#else
+    QSKIP("FIFOs and terminals as files exist on Unix only");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

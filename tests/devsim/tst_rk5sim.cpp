@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -187,6 +188,9 @@ void TestRk5sim::refusedCommandLines_data()
     row("stray argument", "receiver");
     row("EEPROM file that is no configuration", "--eeprom {junk} --bind COM1");
     row("missing EEPROM file", "--eeprom {missing} --bind COM1");
+    // Would block in open or read: refused without being opened.
+    row("EEPROM file that is a FIFO", "--eeprom {fifo} --bind COM1");
+    row("EEPROM file that is a directory", "--eeprom {dir} --bind COM1");
 }
 
 // Refused before anything is set up: no announcement, no binding.
@@ -201,6 +205,10 @@ void TestRk5sim::refusedCommandLines()
     file.close();
     arguments.replaceInStrings(QStringLiteral("{junk}"), junk);
     arguments.replaceInStrings(QStringLiteral("{missing}"), configHome->filePath("none.e01"));
+    const QString fifo = configHome->filePath(QStringLiteral("fifo.e01"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    arguments.replaceInStrings(QStringLiteral("{fifo}"), fifo);
+    arguments.replaceInStrings(QStringLiteral("{dir}"), configHome->path());
 
     QProcess process;
     start(process, arguments);

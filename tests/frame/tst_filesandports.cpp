@@ -8,8 +8,13 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +39,42 @@ QByteArray configText(const ImageArray& cells, const QStringList& extra)
         lines << QString::number(cell);
     return ConfigFile::encode(lines + extra);
 }
+
+// Keeps a test on a FIFO from hanging: while it lives, a reader that opens the
+// FIFO is released at once (a writer opens and closes it), and the release is
+// recorded, so a load that opened the FIFO fails the test instead of blocking.
+class FifoGuard
+{
+public:
+    explicit FifoGuard(const QString& path)
+        : path(QFile::encodeName(path)), watcher([this] { watch(); })
+    {}
+    ~FifoGuard()
+    {
+        done = true;
+        watcher.join();
+    }
+    bool readerCameBy() const { return released; }
+
+private:
+    void watch()
+    {
+        while (!done) {
+            // Succeeds only while a reader has the FIFO open or is waiting in open.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                released = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    QByteArray path;
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread watcher;
+};
 
 } // namespace
 
@@ -224,6 +265,8 @@ void TestFilesAndPorts::failedLoadChangesNothing_data()
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("binary") << QByteArray(200000, '\xff');
     QTest::newRow("missing file") << QByteArray("<missing>");
+    QTest::newRow("FIFO") << QByteArray("<fifo>");
+    QTest::newRow("directory") << QByteArray("<directory>");
 }
 
 void TestFilesAndPorts::failedLoadChangesNothing()
@@ -233,12 +276,23 @@ void TestFilesAndPorts::failedLoadChangesNothing()
     const ImageArray before = t.window->image.EDATA;
     t.window->RS232().setPortName(QStringLiteral("COM2"));
     QString file = path("bad.m01");
-    if (content == "<missing>")
+    std::unique_ptr<FifoGuard> guard;
+    if (content == "<missing>") {
         file = path("does-not-exist.m01");
-    else
+    } else if (content == "<fifo>") {
+        file = path("fifo.m01");
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        guard = std::make_unique<FifoGuard>(file);
+    } else if (content == "<directory>") {
+        file = path("folder.m01");
+        QVERIFY(QDir().mkpath(file));
+    } else {
         writeBytes(file, content);
+    }
     fake.fileAnswers << file;
     t.control<QAction>("Laden1")->trigger();
+    if (guard)
+        QVERIFY2(!guard->readerCameBy(), "the load opened the FIFO");
 
     QCOMPARE(t.window->image.EDATA, before);
     QCOMPARE(t.window->RS232().portName(), QStringLiteral("COM2"));
