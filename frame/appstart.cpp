@@ -3,9 +3,30 @@
 #include "platformservices.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTimer>
+#include <QTranslator>
+#include <algorithm>
+
+namespace {
+
+// Room for the title bar and borders before the window manager has told them.
+constexpr QMargins assumedFrame{4, 30, 4, 4};
+
+// Moves `start` along one axis just enough for [start, start + size) to lie in
+// [low, high). When it cannot, it is centred, but never starts before `low`:
+// the title bar must stay reachable to move the window.
+int fitAxis(int start, int size, int low, int high)
+{
+    if (size > high - low)
+        return std::max(low, low + (high - low - size) / 2);
+    return std::clamp(start, low, high - size);
+}
+
+} // namespace
 
 void prepareApplication(const DeviceProfile& profile)
 {
@@ -17,19 +38,55 @@ void prepareApplication(const DeviceProfile& profile)
     QApplication::setWindowIcon(
         QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(profile.programName))));
     setPlatform(nullptr);
+    installGermanQtTexts();
 }
 
-void showMainWindow(QMainWindow& window, const DeviceProfile& profile)
+bool installGermanQtTexts()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+QPoint firstPlace(const QSize& frameSize, const QRect& available, const DeviceProfile& profile)
+{
+    QRect frame({profile.designLeft, profile.designTop}, frameSize);
+    if (profile.centredOnDesktop)
+        frame.moveCenter(available.center());
+    return {fitAxis(frame.left(), frameSize.width(), available.left(),
+                    available.left() + available.width()),
+            fitAxis(frame.top(), frameSize.height(), available.top(),
+                    available.top() + available.height())};
+}
+
+void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
+                    std::optional<QRect> available)
 {
     window.adjustSize();
-    if (profile.centredOnDesktop) {
-        if (const QScreen* screen = window.screen()) {
-            QRect frame = window.frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window.move(frame.topLeft());
-        }
-    } else {
+    const auto area = [&window, available] {
+        if (available)
+            return *available;
+        const QScreen* screen = window.screen();
+        return screen ? screen->availableGeometry() : QRect();
+    };
+    if (area().isEmpty()) {
         window.move(profile.designLeft, profile.designTop);
+        window.show();
+        return;
     }
+    const QSize assumed = window.size().grownBy(assumedFrame);
+    window.move(firstPlace(assumed, area(), profile));
     window.show();
+    // Once the window manager has framed the window, its real frame may be taller
+    // than assumed; move it again only if it no longer fits.
+    QTimer::singleShot(0, &window, [&window, &profile, area] {
+        const QRect frame = window.frameGeometry();
+        if (!area().contains(frame))
+            window.move(firstPlace(frame.size(), area(), profile));
+    });
 }

@@ -3,14 +3,25 @@
 #include "deviceprofile.h"
 
 #include <QApplication>
+#include <QRect>
+#include <optional>
 
 class QMainWindow;
 
 // Application-wide settings of a program: name, style, font fallbacks, icon and
 // the desktop's platform services.
 void prepareApplication(const DeviceProfile& profile);
-// Shows the main window at the program's first place.
-void showMainWindow(QMainWindow& window, const DeviceProfile& profile);
+// Loads Qt's own German texts for the standard dialogs and buttons, whatever the
+// system's language: the whole interface is German. False when they are missing.
+bool installGermanQtTexts();
+// The first place of a window frame of `frameSize`: the designed place (or the
+// centre) when the window fits `available` there; otherwise moved just enough
+// to fit, or centred when it cannot fit at all.
+QPoint firstPlace(const QSize& frameSize, const QRect& available, const DeviceProfile& profile);
+// Shows the main window at the program's first place on its screen's available
+// area, or on `available` when given.
+void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
+                    std::optional<QRect> available = std::nullopt);
 
 // Program start: application object, main window (whose constructor runs its
 // creation rule), the windows that follow it, then the message loop until the

@@ -2,6 +2,7 @@
 
 #include "codecs.h"
 #include "configfile.h"
+#include "elidedlabel.h"
 #include "gaugebar.h"
 #include "qserialportline.h"
 #include "serialline.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -270,8 +272,9 @@ void MainWindowBase::buildStatusBar()
     statusPort = named(new QLabel(QStringLiteral("COM1")), "SB1Panel0");
     // 50 px, wider when a port name needs it ("error-COM").
     statusPort->setMinimumWidth(50);
-    statusFile = named(new QLabel(QString()), "SB1Panel1");
-    for (QLabel* panel : {statusPort, statusFile}) {
+    // A long file name is shortened in the middle, so the window keeps its size.
+    statusFile = named(new ElidedLabel, "SB1Panel1");
+    for (QLabel* panel : {statusPort, static_cast<QLabel*>(statusFile)}) {
         panel->setAlignment(Qt::AlignCenter);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
@@ -323,7 +326,7 @@ void MainWindowBase::showdata()
     if (freqband)
         freqband->setText(freqBandText(image.SDATA));
     showHeadExtras();
-    statusFile->setText(OpenDialog1.fileName);
+    statusFile->setFullText(OpenDialog1.fileName);
     statusPort->setText(line->portName());
     MgetCom->setText(QStringLiteral("COM-Port: ") + line->portName());
     showDeviceData();
@@ -343,6 +346,19 @@ bool MainWindowBase::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindowBase::keyPressEvent(QKeyEvent* event)
+{
+    // Enter on a focused push button presses it, as Space does. A Qt button
+    // outside a dialog passes Enter on to its window, so it arrives here.
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat() && button->isEnabled() && button->window() == this) {
+        button->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindowBase::urladdDblClick()
@@ -460,10 +476,26 @@ void MainWindowBase::setInfoColour(InfoColour colour)
 
 void MainWindowBase::setTransferControlsEnabled(bool enabled)
 {
+    QWidget* client = centralWidget();
+    if (!enabled && !focusBeforeTransfer) {
+        // Disabling the focused button would pass the focus on to the reset
+        // button, where a second Space or Enter would send a reset. The focus
+        // waits on the client area instead, where no key acts.
+        focusBeforeTransfer = focusWidget();
+        if (focusBeforeTransfer == LeseButton || focusBeforeTransfer == ProgButton)
+            client->setFocus(Qt::OtherFocusReason);
+    }
     for (QWidget* button : {static_cast<QWidget*>(LeseButton), static_cast<QWidget*>(ProgButton)})
         button->setEnabled(enabled);
     Datensenden1->setEnabled(enabled);
     Datenempfangen1->setEnabled(enabled);
+    if (enabled && focusBeforeTransfer) {
+        // Back to the control that had the focus, unless the user has moved it.
+        if (focusWidget() == client && focusBeforeTransfer->isEnabled() &&
+            focusBeforeTransfer->isVisible())
+            focusBeforeTransfer->setFocus(Qt::OtherFocusReason);
+        focusBeforeTransfer = nullptr;
+    }
 }
 
 void MainWindowBase::showSysListing(const QStringList& lines)

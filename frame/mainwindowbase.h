@@ -7,9 +7,11 @@
 #include "transferlink.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class QAction;
+class ElidedLabel;
 class GaugeBar;
 class QFrame;
 class QLabel;
@@ -74,6 +76,7 @@ protected:
     virtual void showDeviceData() {}
 
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // LinkHost
@@ -121,7 +124,7 @@ private:
     QPushButton* ProgButton = nullptr;
     QStatusBar* SB1 = nullptr;
     QLabel* statusPort = nullptr;
-    QLabel* statusFile = nullptr;
+    ElidedLabel* statusFile = nullptr;
     QLabel* urladd = nullptr;
     QPlainTextEdit* sysmemo = nullptr;
     QFrame* Panel1 = nullptr;
@@ -144,4 +147,8 @@ private:
     QTimer* resettimer = nullptr;
 
     TFSelectPort* portDialog = nullptr;
+
+    // Where the keyboard focus was when a transfer disabled the buttons; it goes
+    // back there when they are enabled again.
+    QPointer<QWidget> focusBeforeTransfer;
 };

@@ -1,0 +1,174 @@
+#include "appstart.h"
+#include "elidedlabel.h"
+#include "fakeplatform.h"
+#include "toolwindows.h"
+
+#include <QDialogButtonBox>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QtTest>
+
+// What a user meets in the first minutes: where the keyboard focus goes around a
+// transfer, Enter on buttons, a long file name, the first place on a small
+// screen and the German standard dialogs.
+class TestEverydayUse : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void focusComesBackAfterTransfer_data();
+    void focusComesBackAfterTransfer();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void longFileNameKeepsWindowSize();
+    void firstPlaceFitsAvailableArea_data();
+    void firstPlaceFitsAvailableArea();
+    void standardDialogsSpeakGerman();
+
+private:
+    FakePlatform fake;
+};
+
+void TestEverydayUse::focusComesBackAfterTransfer_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("readout, receiver") << Tool::Receiver << "LeseButton" << false;
+    QTest::newRow("readout, detector (RESET next)") << Tool::Detector << "LeseButton" << false;
+    QTest::newRow("failed readout") << Tool::OutputUnit << "LeseButton" << true;
+    QTest::newRow("programming") << Tool::Receiver << "ProgButton" << false;
+}
+
+// Space starts the transfer; a second Space while it runs must not reach the
+// reset button, and at the end the focus is back on the button pressed.
+void TestEverydayUse::focusComesBackAfterTransfer()
+{
+    QFETCH(Tool, tool);
+    QFETCH(QString, button);
+    QFETCH(bool, fails);
+    ToolWindow t(tool);
+    t.line->device.faults.neverAnswer = fails;
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+    auto* pressed = t.control<QPushButton>(qPrintable(button));
+    pressed->setFocus();
+
+    QTest::keyClick(pressed, Qt::Key_Space);
+    QVERIFY(!pressed->isEnabled());
+    QWidget* during = QApplication::focusWidget();
+    QVERIFY(during != t.control<QWidget>("Breset"));
+    QTest::keyClick(during, Qt::Key_Space);
+    QTest::keyClick(during, Qt::Key_Return);
+
+    if (fails)
+        t.window->Timer1Timer(); // the reply timeout, without waiting for it
+    QTRY_VERIFY(pressed->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), pressed);
+    QCOMPARE(t.line->device.resetCount(), 0);
+    QVERIFY(!t.control<QWidget>("Gauge")->isVisible());
+}
+
+void TestEverydayUse::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void TestEverydayUse::enterPressesFocusedButton()
+{
+    QFETCH(int, key);
+    for (const Tool tool : {Tool::Receiver, Tool::OutputUnit, Tool::Detector}) {
+        ToolWindow t(tool);
+        t.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+        auto* reset = t.control<QPushButton>("Breset");
+        reset->setFocus();
+        QTest::keyClick(reset, Qt::Key(key));
+        QCOMPARE(t.line->device.resetCount(), 1);
+
+        auto* lese = t.control<QPushButton>("LeseButton");
+        QTRY_VERIFY(lese->isEnabled()); // the reset window is over
+        lese->setFocus();
+        QTest::keyClick(lese, Qt::Key(key));
+        QVERIFY(!lese->isEnabled()); // the readout runs
+        QTRY_VERIFY(lese->isEnabled());
+        QCOMPARE(t.line->device.requestCount(), 1 + profileOf(tool).sysDataCount + 128);
+    }
+}
+
+// A 160-character path is shortened in the middle on the status bar (the whole
+// path in the tooltip); the window keeps its client size.
+void TestEverydayUse::longFileNameKeepsWindowSize()
+{
+    ToolWindow t(Tool::Receiver);
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+    const QSize before = t.window->size();
+    QTemporaryDir dir;
+    QString name = dir.path() + QLatin1Char('/');
+    name += QString(160 - name.size() - 4, u'x') + QStringLiteral(".e01");
+    QCOMPARE(name.size(), 160);
+    fake.fileAnswers << name;
+    t.control<QAction>("Speichern1")->trigger();
+    QCOMPARE(t.text("info"), QStringLiteral(" file gespeichert "));
+    fake.fileAnswers << name;
+    t.control<QAction>("Laden1")->trigger();
+    QCOMPARE(t.text("info"), QStringLiteral(" Datei geladen "));
+
+    QApplication::processEvents();
+    QCOMPARE(t.window->size(), before);
+    QCOMPARE(t.window->size().width(), receiverProfile.clientWidth);
+    auto* panel = t.control<ElidedLabel>("SB1Panel1");
+    QCOMPARE(panel->text(), name);
+    QCOMPARE(panel->toolTip(), name);
+    QVERIFY(panel->shownText().contains(QChar(0x2026)));
+    QVERIFY(panel->shownText().endsWith(QStringLiteral(".e01")));
+}
+
+void TestEverydayUse::firstPlaceFitsAvailableArea_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("place");
+    const QRect big(0, 0, 1920, 1050);
+    const QRect laptop(0, 0, 1366, 728); // 768 less a panel
+    QTest::newRow("designed place fits")
+        << Tool::OutputUnit << QSize(531, 713) << big << QPoint(199, 109);
+    QTest::newRow("too low: moved up just enough")
+        << Tool::OutputUnit << QSize(531, 713) << laptop << QPoint(199, 15);
+    QTest::newRow("panel on top: kept below it")
+        << Tool::Detector << QSize(766, 577) << QRect(0, 80, 1366, 688) << QPoint(71, 80);
+    QTest::newRow("too far right")
+        << Tool::Detector << QSize(766, 577) << QRect(0, 0, 800, 600) << QPoint(34, 23);
+    QTest::newRow("too tall: title bar kept on screen")
+        << Tool::OutputUnit << QSize(531, 713) << QRect(0, 0, 1024, 600) << QPoint(199, 0);
+    QTest::newRow("too wide and too tall: centred, title bar on screen")
+        << Tool::Detector << QSize(766, 577) << QRect(0, 0, 700, 500) << QPoint(0, 0);
+    QTest::newRow("too wide only: centred across")
+        << Tool::Detector << QSize(766, 577) << QRect(100, 0, 600, 1000) << QPoint(100, 50);
+    QTest::newRow("centred tool") << Tool::Receiver << QSize(546, 655) << laptop << QPoint(410, 36);
+    QTest::newRow("second screen")
+        << Tool::OutputUnit << QSize(531, 713) << QRect(1920, 0, 1366, 728) << QPoint(1920, 15);
+}
+
+void TestEverydayUse::firstPlaceFitsAvailableArea()
+{
+    QFETCH(Tool, tool);
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, place);
+    QCOMPARE(firstPlace(frame, available, profileOf(tool)), place);
+}
+
+void TestEverydayUse::standardDialogsSpeakGerman()
+{
+    QVERIFY(installGermanQtTexts());
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Ja"));
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+}
+
+QTEST_MAIN(TestEverydayUse)
+#include "tst_everydayuse.moc"
