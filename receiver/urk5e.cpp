@@ -1,6 +1,164 @@
 #include "urk5e.h"
 
+#include "editfield.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace RS = ReceiverSettings;
+
 TFRK5E::TFRK5E(SerialLine* line, QWidget* parent) : MainWindowBase(receiverProfile, line, parent)
 {
+    buildSettingsForm();
+    connect(timeout, &EditField::clicked, this, &TFRK5E::timeoutClick);
+    connect(timeout, &EditField::committed, this, &TFRK5E::timeoutExit);
+    connect(raster, &EditField::clicked, this, &TFRK5E::rasterClick);
+    connect(raster, &EditField::committed, this, &TFRK5E::rasterExit);
+    connect(HFkanal, &EditField::clicked, this, &TFRK5E::HFkanalClick);
+    connect(HFkanal, &EditField::committed, this, &TFRK5E::HFkanalExit);
+    connect(zusmul, &EditField::clicked, this, &TFRK5E::zusmulClick);
+    connect(zusmul, &EditField::committed, this, &TFRK5E::zusmulExit);
     FormCreate();
+}
+
+// --- refresh ----------------------------------------------------------------
+//
+// Setting a box or button that changes state runs its rule, as a click would;
+// those rules write back what the control was set from and refresh again, so
+// only the unit buttons can change the image here (cell 37).
+
+void TFRK5E::showHeadExtras()
+{
+    const int delay = RS::deriveChannelDelay(image.EDATA, RS::multiplierOf(zusmul->text()));
+    Lzdelay->setText(QString::number(delay));
+}
+
+void TFRK5E::showDeviceData()
+{
+    const ImageArray& e = image.EDATA; // rules raised below write the same array
+    if (RS::bitSet(e, RS::modeCell, RS::timeRasterBit))
+        RBzeitraster->setChecked(true);
+    else
+        RBereignis->setChecked(true);
+    CBfremd->setChecked(RS::bitSet(e, RS::modeCell, RS::foreignBit));
+    const bool receiveOnly = RS::bitSet(e, RS::modeCell, RS::monitorBit);
+    CBmonitor->setChecked(receiveOnly);
+    RBzeitraster->setEnabled(!receiveOnly);
+    RBereignis->setEnabled(!receiveOnly);
+
+    HFkanal->setText(RS::fieldText(e, RS::Field::Channel));
+
+    // Selecting the item the box shows already leaves typed text in place.
+    const int power = RS::clampPower(image.EDATA);
+    HFpower->setCurrentIndex(power);
+    if (HFpower->currentText() != HFpower->itemText(power))
+        HFpower->setEditText(HFpower->itemText(power));
+
+    for (int n = 1; n <= RS::detectorCount; ++n)
+        CB[std::size_t(n - 1)]->setChecked(RS::isExpected(e, n));
+
+    timeout->setText(RS::fieldText(e, RS::Field::Timeout));
+    raster->setText(RS::fieldText(e, RS::Field::Raster));
+
+    switch (RS::unitShown(e[RS::unitCell])) {
+    case RS::Unit::Seconds:
+        RBsec->setChecked(true);
+        break;
+    case RS::Unit::Minutes:
+        RBmin->setChecked(true);
+        break;
+    case RS::Unit::Hours:
+        RBstd->setChecked(true);
+        break;
+    case RS::Unit::None:
+        RBoff->setChecked(true);
+        break;
+    }
+}
+
+// --- rules ------------------------------------------------------------------
+
+void TFRK5E::CBnClick(int n)
+{
+    RS::setExpected(image.EDATA, n, CB[std::size_t(n - 1)]->isChecked());
+    showdata();
+}
+
+void TFRK5E::CBfremdClick()
+{
+    RS::setBit(image.EDATA, RS::modeCell, RS::foreignBit, CBfremd->isChecked());
+    showdata();
+}
+
+void TFRK5E::CBmonitorClick()
+{
+    RS::setBit(image.EDATA, RS::modeCell, RS::monitorBit, CBmonitor->isChecked());
+    showdata();
+}
+
+void TFRK5E::RBereignisClick()
+{
+    RS::setBit(image.EDATA, RS::modeCell, RS::timeRasterBit, false);
+    showdata();
+}
+
+void TFRK5E::RBzeitrasterClick()
+{
+    RS::setBit(image.EDATA, RS::modeCell, RS::timeRasterBit, true);
+    showdata();
+}
+
+// The unit buttons show their choice themselves: no refresh.
+void TFRK5E::RBoffClick()
+{
+    RS::storeUnit(image.EDATA, RS::Unit::None);
+}
+
+void TFRK5E::RBsecClick()
+{
+    RS::storeUnit(image.EDATA, RS::Unit::Seconds);
+}
+
+void TFRK5E::RBminClick()
+{
+    RS::storeUnit(image.EDATA, RS::Unit::Minutes);
+}
+
+void TFRK5E::RBstdClick()
+{
+    RS::storeUnit(image.EDATA, RS::Unit::Hours);
+}
+
+void TFRK5E::HFpowerChange(int index)
+{
+    RS::storePower(image.EDATA, index);
+    showdata();
+}
+
+void TFRK5E::commit(RS::Field field, EditField* source)
+{
+    RS::commitField(image.EDATA, field, source->text());
+    showdata();
+}
+
+void TFRK5E::timeoutExit()
+{
+    commit(RS::Field::Timeout, timeout);
+}
+
+void TFRK5E::rasterExit()
+{
+    commit(RS::Field::Raster, raster);
+}
+
+void TFRK5E::HFkanalExit()
+{
+    commit(RS::Field::Channel, HFkanal);
+}
+
+void TFRK5E::zusmulExit()
+{
+    zusmul->setText(QString::number(RS::parseField(RS::Field::Multiplier, zusmul->text())));
+    showdata();
 }

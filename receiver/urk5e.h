@@ -1,11 +1,76 @@
 #pragma once
 
 #include "mainwindowbase.h"
+#include "receiversettings.h"
 
-// Main window of RK5E, the receiver base unit tool.
+#include <array>
+
+class ChoiceBox;
+class EditField;
+class QCheckBox;
+class QGroupBox;
+class QRadioButton;
+
+// Main window of RK5E, the receiver base unit tool: the presence list, the
+// radio module, the operating mode and the supervision time-out of the receiver,
+// each control mirroring its cells of the image.
 class TFRK5E : public MainWindowBase
 {
     Q_OBJECT
 public:
     explicit TFRK5E(SerialLine* line = nullptr, QWidget* parent = nullptr);
+
+public Q_SLOTS:
+    // Presence list box of detector n (1..32) changed state.
+    void CBnClick(int n);
+    void CBfremdClick();
+    void CBmonitorClick();
+    void RBereignisClick();
+    void RBzeitrasterClick();
+    void RBoffClick();
+    void RBsecClick();
+    void RBminClick();
+    void RBstdClick();
+    void HFpowerChange(int index);
+    // Click rules of the edit fields: the field has already selected its text.
+    void timeoutClick() {}
+    void rasterClick() {}
+    void HFkanalClick() {}
+    void zusmulClick() {}
+    // Exit rules: commit the typed text (also run by Enter, on key up).
+    void timeoutExit();
+    void rasterExit();
+    void HFkanalExit();
+    void zusmulExit();
+
+protected:
+    void showHeadExtras() override;
+    void showDeviceData() override;
+
+private:
+    void buildSettingsForm();
+    QGroupBox* buildPresenceGroup();
+    QGroupBox* buildRadioGroup();
+    QGroupBox* buildModeGroup();
+    QGroupBox* buildToleranceGroup();
+    EditField* editField(QWidget* parent, const char* name, ReceiverSettings::Field field,
+                         const QString& text, const QString& hint);
+    void commit(ReceiverSettings::Field field, EditField* source);
+    void storeUnit(ReceiverSettings::Unit unit);
+
+    std::array<QCheckBox*, ReceiverSettings::detectorCount> CB{};
+    QCheckBox* CBfremd = nullptr;
+    QCheckBox* CBmonitor = nullptr;
+    QRadioButton* RBereignis = nullptr;
+    QRadioButton* RBzeitraster = nullptr;
+    QRadioButton* RBoff = nullptr;
+    QRadioButton* RBsec = nullptr;
+    QRadioButton* RBmin = nullptr;
+    QRadioButton* RBstd = nullptr;
+    EditField* HFkanal = nullptr;
+    EditField* raster = nullptr;
+    EditField* timeout = nullptr;
+    EditField* zusmul = nullptr;
+    ChoiceBox* HFpower = nullptr;
+    QLabel* Lzdelay = nullptr;
 };
