@@ -1,6 +1,161 @@
 #include "urk5m.h"
 
+#include "codecs.h"
+#include "editfield.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+using namespace DetectorSettings;
+
 TFRK5M::TFRK5M(SerialLine* line, QWidget* parent) : MainWindowBase(detectorProfile, line, parent)
 {
+    buildSettings();
+    connectRules();
     FormCreate();
+}
+
+// --- refresh ----------------------------------------------------------------
+
+void TFRK5M::showDeviceTexts()
+{
+    field(Field::SAdresse)->setText(fieldText(image.EDATA, Field::SAdresse));
+}
+
+void TFRK5M::showDeviceData()
+{
+    ImageArray& cells = image.EDATA;
+    field(Field::SAdresse)->setText(fieldText(cells, Field::SAdresse));
+
+    // Selecting a mode button runs its click rule, which writes back the bit
+    // just read and refreshes once more.
+    const bool timeGrid = timeGridMode(cells);
+    (timeGrid ? RBzeitraster : RBereignis)->setChecked(true);
+    {
+        // Disabling the focused interval field moves the focus away; that is not
+        // the user leaving the field, so a pending entry is not committed (the
+        // field shows the stored value below).
+        const QSignalBlocker quiet(field(Field::Testzyklus));
+        field(Field::Testzyklus)->setEnabled(!timeGrid);
+    }
+
+    field(Field::HFkanal)->setText(fieldText(cells, Field::HFkanal));
+
+    const int power = limitPowerIndex(cells);
+    HFpower->setCurrentIndex(power);
+    if (HFpower->currentText() != HFpower->itemText(power))
+        HFpower->setEditText(HFpower->itemText(power));
+
+    // The wait time follows the address through the field's own commit rule.
+    field(Field::Tantwort)->setText(waitTimeText(cells));
+    TantwortExit();
+
+    for (Field f : {Field::Testzyklus, Field::Tantwort, Field::Twdh, Field::TwdhAnzahl})
+        field(f)->setText(fieldText(cells, f));
+
+    // Ticking or clearing a box runs its click rule, as a user's click would.
+    for (int i = 0; i < boxCount; ++i)
+        boxes[std::size_t(i)]->setChecked(boxTicked(cells, Box(i)));
+
+    for (Field f : {Field::Puls1, Field::Puls2, Field::Puls3, Field::Puls4, Field::halt1,
+                    Field::halt2, Field::halt3, Field::halt4})
+        field(f)->setText(fieldText(cells, f));
+}
+
+// --- edit fields ------------------------------------------------------------
+
+void TFRK5M::selectText(Field f)
+{
+    field(f)->selectAll();
+}
+
+void TFRK5M::commitAndRefresh(Field f)
+{
+    commitField(image.EDATA, f, field(f)->text());
+    showdata();
+}
+
+void TFRK5M::SAdresseExit()
+{
+    // Every address commit also resets the repeat interval to its default for
+    // the address, even when the address did not change.
+    const int address = commitField(image.EDATA, Field::SAdresse, field(Field::SAdresse)->text());
+    field(Field::Twdh)->setText(repeatIntervalText(address));
+    TwdhExit();
+    showdata();
+}
+
+void TFRK5M::TantwortExit()
+{
+    // Runs inside the refresh, so it does not refresh itself.
+    commitField(image.EDATA, Field::Tantwort, field(Field::Tantwort)->text());
+}
+
+// clang-format off
+void TFRK5M::SAdresseClick() { selectText(Field::SAdresse); }
+void TFRK5M::TestzyklusClick() { selectText(Field::Testzyklus); }
+void TFRK5M::TestzyklusExit() { commitAndRefresh(Field::Testzyklus); }
+void TFRK5M::TantwortClick() { selectText(Field::Tantwort); }
+void TFRK5M::TwdhClick() { selectText(Field::Twdh); }
+void TFRK5M::TwdhExit() { commitAndRefresh(Field::Twdh); }
+void TFRK5M::TwdhAnzahlClick() { selectText(Field::TwdhAnzahl); }
+void TFRK5M::TwdhAnzahlExit() { commitAndRefresh(Field::TwdhAnzahl); }
+void TFRK5M::Puls1Click() { selectText(Field::Puls1); }
+void TFRK5M::Puls1Exit() { commitAndRefresh(Field::Puls1); }
+void TFRK5M::Puls2Click() { selectText(Field::Puls2); }
+void TFRK5M::Puls2Exit() { commitAndRefresh(Field::Puls2); }
+void TFRK5M::Puls3Click() { selectText(Field::Puls3); }
+void TFRK5M::Puls3Exit() { commitAndRefresh(Field::Puls3); }
+void TFRK5M::Puls4Click() { selectText(Field::Puls4); }
+void TFRK5M::Puls4Exit() { commitAndRefresh(Field::Puls4); }
+void TFRK5M::halt1Click() { selectText(Field::halt1); }
+void TFRK5M::halt1Exit() { commitAndRefresh(Field::halt1); }
+void TFRK5M::halt2Click() { selectText(Field::halt2); }
+void TFRK5M::halt2Exit() { commitAndRefresh(Field::halt2); }
+void TFRK5M::halt3Click() { selectText(Field::halt3); }
+void TFRK5M::halt3Exit() { commitAndRefresh(Field::halt3); }
+void TFRK5M::halt4Click() { selectText(Field::halt4); }
+void TFRK5M::halt4Exit() { commitAndRefresh(Field::halt4); }
+void TFRK5M::HFkanalClick() { selectText(Field::HFkanal); }
+void TFRK5M::HFkanalExit() { commitAndRefresh(Field::HFkanal); }
+
+// --- check boxes, mode buttons, power list ----------------------------------
+
+void TFRK5M::CBdig1Click() { boxClick(Box::CBdig1); }
+void TFRK5M::CBdig2Click() { boxClick(Box::CBdig2); }
+void TFRK5M::CBdig3Click() { boxClick(Box::CBdig3); }
+void TFRK5M::CBdig4Click() { boxClick(Box::CBdig4); }
+void TFRK5M::CBret1Click() { boxClick(Box::CBret1); }
+void TFRK5M::CBret2Click() { boxClick(Box::CBret2); }
+void TFRK5M::CBret3Click() { boxClick(Box::CBret3); }
+void TFRK5M::CBret4Click() { boxClick(Box::CBret4); }
+void TFRK5M::CBnoH1Click() { boxClick(Box::CBnoH1); }
+void TFRK5M::CBnoH2Click() { boxClick(Box::CBnoH2); }
+void TFRK5M::CBnoH3Click() { boxClick(Box::CBnoH3); }
+void TFRK5M::CBnoH4Click() { boxClick(Box::CBnoH4); }
+// clang-format on
+
+void TFRK5M::boxClick(Box b)
+{
+    setBox(image.EDATA, b, box(b)->isChecked());
+    showdata();
+}
+
+void TFRK5M::RBereignisClick()
+{
+    setTimeGridMode(image.EDATA, false);
+    showdata();
+}
+
+void TFRK5M::RBzeitrasterClick()
+{
+    setTimeGridMode(image.EDATA, true);
+    showdata();
+}
+
+void TFRK5M::HFpowerChange(int index)
+{
+    storePowerIndex(image.EDATA, index);
+    showdata();
 }

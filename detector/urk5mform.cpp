@@ -1,0 +1,300 @@
+// The controls of the detector's settings panel and the wiring of their rules.
+#include "editfield.h"
+#include "urk5m.h"
+#include "widgetstyle.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace DetectorSettings;
+using WidgetStyle::Face;
+
+namespace {
+
+constexpr int rowHeight = 21;
+constexpr int inputRowPitch = 30;
+
+template <class W> W* named(W* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel* caption(QWidget* parent, const QString& text, int x, int y, int width = 0)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(WidgetStyle::font(Face::Default, 11));
+    WidgetStyle::setTextColour(l, Qt::black); // not the group's red
+    l->setGeometry(x, y, width > 0 ? width : l->sizeHint().width(), rowHeight);
+    return l;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const QString& title, const QRect& geometry)
+{
+    auto* g = named(new QGroupBox(title, parent), QLatin1String(name));
+    g->setGeometry(geometry);
+    g->setFont(WidgetStyle::font(Face::Arial, 12, true));
+    WidgetStyle::setTextColour(g, WidgetStyle::red);
+    return g;
+}
+
+// Check boxes and radio buttons: bold black captions, as wide as their caption.
+template <class Button> void styleButton(Button* button, int x, int y)
+{
+    button->setFont(WidgetStyle::font(Face::Default, 11, true));
+    WidgetStyle::setTextColour(button, Qt::black);
+    button->setGeometry(x, y, button->sizeHint().width(), rowHeight);
+}
+
+QFrame* verticalLine(QWidget* parent, int x, int top, int bottom)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(x, top, 2, bottom - top);
+    return line;
+}
+
+// Width of an edit field of `characters` characters in its fixed-pitch font.
+int fieldWidth(const QWidget* field, int characters)
+{
+    return field->fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('8'))) + 10;
+}
+
+} // namespace
+
+void TFRK5M::buildSettings()
+{
+    // Two rows of group boxes: basic settings and radio module on top, the
+    // digital and the (unused) analogue inputs below.
+    const int w = Panel2->width();
+    buildBasicGroup({8, 6, 452, 128});
+    buildRadioGroup({468, 6, w - 476, 128});
+    buildInputGroup({8, 142, 530, 186});
+    buildAnalogGroup({546, 142, w - 554, 186});
+}
+
+EditField* TFRK5M::makeField(Field f, QWidget* parent, const QString& hint, int x, int y)
+{
+    const FieldDef& s = def(f);
+    auto* edit = named(new EditField(s.width, EditField::EnterCommit::OnKeyUp, parent),
+                       QLatin1String(s.name));
+    edit->setFont(WidgetStyle::font(Face::Courier, 13, true));
+    WidgetStyle::setTextColour(edit, WidgetStyle::green);
+    edit->setToolTip(hint);
+    // Room for the widest stored value, which may be wider than what can be typed.
+    edit->setGeometry(x, y, fieldWidth(edit, s.bytes == 2 ? 5 : 3), rowHeight + 1);
+    fields[std::size_t(f)] = edit;
+    return edit;
+}
+
+QCheckBox* TFRK5M::makeBox(Box b, QWidget* parent, const QString& text, const QString& hint)
+{
+    auto* cb = named(new QCheckBox(text, parent), QLatin1String(def(b).name));
+    cb->setToolTip(hint);
+    boxes[std::size_t(b)] = cb;
+    return cb;
+}
+
+QGroupBox* TFRK5M::buildBasicGroup(const QRect& geometry)
+{
+    QGroupBox* g = group(Panel2, "GBgrund", QStringLiteral(" Geräte-Grundeinstellung "), geometry);
+
+    RBereignis = named(new QRadioButton(QStringLiteral("ereignisgesteuerter Betrieb"), g),
+                       QStringLiteral("RBereignis"));
+    styleButton(RBereignis, 12, 22);
+    RBzeitraster = named(new QRadioButton(QStringLiteral("Zeitraster-Betrieb"), g),
+                         QStringLiteral("RBzeitraster"));
+    styleButton(RBzeitraster, 240, 22);
+
+    // Small borderless fields; their captions exist but are not shown.
+    int x = 12;
+    for (auto [f, text] :
+         {std::pair{Field::Twdh, "wdh(ms)"}, std::pair{Field::TwdhAnzahl, "wdhAnzahl"},
+          std::pair{Field::Tantwort, "wait(ms)"}}) {
+        EditField* edit = makeField(f, g, QString(), x, 56);
+        edit->setFrame(false);
+        caption(g, QLatin1String(text), edit->geometry().right() + 4, 56)->hide();
+        x += 110;
+    }
+    field(Field::Tantwort)->setEnabled(false);
+
+    const int y = 92;
+    QLabel* interval = caption(g, QStringLiteral("autom. Meldeintervall:"), 12, y);
+    EditField* testzyklus =
+        makeField(Field::Testzyklus, g,
+                  QStringLiteral("maximale Funkpause (Angabe in 1..65535 Sekunden; 0=deaktiviert)"),
+                  interval->geometry().right() + 6, y - 1);
+    caption(g, QStringLiteral("sec"), testzyklus->geometry().right() + 5, y);
+    QLabel* address = caption(g, QStringLiteral("Adresse:"), 290, y);
+    makeField(Field::SAdresse, g, QStringLiteral("Eigene Adresse 1..32"),
+              address->geometry().right() + 6, y - 1);
+    return g;
+}
+
+QGroupBox* TFRK5M::buildRadioGroup(const QRect& geometry)
+{
+    QGroupBox* g = group(Panel2, "GBhf", QStringLiteral(" HF-Modul "), geometry);
+    constexpr int valueX = 134;
+
+    caption(g, QStringLiteral("Frequenzkanal:"), 12, 24);
+    makeField(Field::HFkanal, g, QStringLiteral("HF-Kanal"), valueX, 23);
+
+    caption(g, QStringLiteral("Sendeleistung (dBm):"), 12, 58);
+    QStringList items;
+    for (const char* item : powerItems)
+        items << QLatin1String(item);
+    HFpower = named(new ChoiceBox(items, g), QStringLiteral("HFpower"));
+    HFpower->setFont(WidgetStyle::font(Face::Courier, 13, true));
+    WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
+    HFpower->setGeometry(valueX, 56, 64, rowHeight + 3);
+    HFpower->setCurrentIndex(3); // "10"
+
+    caption(g, QStringLiteral("Frequenzband:"), 12, 92);
+    freqband->setParent(g);
+    WidgetStyle::setTextColour(freqband, Qt::black);
+    freqband->setGeometry(valueX, 92, g->width() - valueX - 8, rowHeight);
+    freqband->show();
+    return g;
+}
+
+QGroupBox* TFRK5M::buildInputGroup(const QRect& geometry)
+{
+    QGroupBox* g = group(Panel2, "GBdigital", QStringLiteral(" digitale Eingänge "), geometry);
+
+    // Columns: active box, pulse duration, hold time, then the two flag boxes.
+    constexpr int pulseX = 136;
+    constexpr int holdX = 236;
+    constexpr int lowX = 346;
+    constexpr int highX = 438;
+    constexpr int flagWidth = 86;
+    constexpr int headerY = 18;
+    constexpr int firstRowY = 56;
+
+    // Column headings of two lines, centred over their column.
+    const auto header = [g, headerY](const QString& top, const QString& bottom, int x, int width) {
+        for (auto [text, y] : {std::pair{top, headerY}, std::pair{bottom, headerY + 14}}) {
+            if (text.isEmpty())
+                continue;
+            auto* l = new QLabel(text, g);
+            l->setFont(WidgetStyle::font(Face::Default, 11));
+            WidgetStyle::setTextColour(l, Qt::black);
+            l->setAlignment(Qt::AlignCenter);
+            l->setGeometry(x, y, width, 16);
+        }
+    };
+    header(QString(), QStringLiteral("aktiv"), 12, 90);
+    header(QStringLiteral("min."), QStringLiteral("Pulsdauer"), pulseX - 10, 70);
+    header(QStringLiteral("min."), QStringLiteral("Haltezeit"), holdX - 10, 70);
+    header(QStringLiteral("LowPegel"), QStringLiteral("ohne Haltzeit"), lowX, flagWidth);
+    header(QStringLiteral("HighPegel"), QStringLiteral("retriggerbar"), highX, flagWidth);
+
+    for (int i = 0; i < 4; ++i) {
+        const int y = firstRowY + i * inputRowPitch;
+        const QString n = QString::number(i + 1);
+        QCheckBox* active =
+            makeBox(Box(int(Box::CBdig1) + i), g, QStringLiteral("dig. Eingang ") + n,
+                    QStringLiteral("digitalen Eingang aktivieren"));
+        styleButton(active, 12, y);
+
+        EditField* pulse = makeField(Field(int(Field::Puls1) + i), g,
+                                     QStringLiteral("minimal erforderliche Pulsdauer"), pulseX, y);
+        caption(g, QStringLiteral("x10 ms"), pulse->geometry().right() + 5, y);
+        EditField* hold = makeField(Field(int(Field::halt1) + i), g,
+                                    QStringLiteral("minimale Haltezeit (intern)"), holdX, y);
+        caption(g, QStringLiteral("x100 ms"), hold->geometry().right() + 5, y);
+
+        QCheckBox* low = makeBox(Box(int(Box::CBnoH1) + i), g, QStringLiteral("  "),
+                                 QStringLiteral("für LowPegel keine interne Haltezeit generieren"));
+        styleButton(low, 0, y);
+        low->move(lowX + (flagWidth - low->width()) / 2, y);
+        QCheckBox* high = makeBox(Box(int(Box::CBret1) + i), g, QStringLiteral("  "),
+                                  QStringLiteral("Haltzeit retriggerbar einstellen"));
+        styleButton(high, 0, y);
+        high->move(highX + (flagWidth - high->width()) / 2, y);
+    }
+    const int linesBottom = firstRowY + 3 * inputRowPitch + rowHeight + 2;
+    verticalLine(g, lowX - 6, headerY, linesBottom);
+    verticalLine(g, highX - 4, headerY, linesBottom);
+    return g;
+}
+
+QGroupBox* TFRK5M::buildAnalogGroup(const QRect& geometry)
+{
+    // Not bound to the image: shown for the device's analogue inputs, disabled.
+    QGroupBox* g = group(Panel2, "GBanalog", QStringLiteral(" analoge Eingänge "), geometry);
+    g->setEnabled(false);
+    // Greyed as a whole, the caption included, but readable on the grey panel.
+    QPalette pal = g->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
+    g->setPalette(pal);
+    for (int column = 0; column < 2; ++column) {
+        const int x = 12 + column * 80;
+        auto* analog = named(new QCheckBox(QStringLiteral("Analog %1").arg(column + 1), g),
+                             QStringLiteral("CBanalog%1").arg(column + 1));
+        styleButton(analog, x, 24);
+        for (int row = 0; row < 4; ++row) {
+            auto* value = named(new QLineEdit(QStringLiteral("---"), g),
+                                QStringLiteral("analog%1").arg(column * 4 + row + 1));
+            value->setFont(WidgetStyle::font(Face::Courier, 13, true));
+            value->setReadOnly(true);
+            value->setGeometry(x, 56 + row * inputRowPitch, fieldWidth(value, 4), rowHeight + 1);
+        }
+    }
+    return g;
+}
+
+void TFRK5M::connectRules()
+{
+    using Slot = void (TFRK5M::*)();
+    struct FieldRules
+    {
+        Field field;
+        Slot click;
+        Slot exit;
+    };
+    const FieldRules fieldRules[] = {
+        {Field::SAdresse, &TFRK5M::SAdresseClick, &TFRK5M::SAdresseExit},
+        {Field::Testzyklus, &TFRK5M::TestzyklusClick, &TFRK5M::TestzyklusExit},
+        {Field::Tantwort, &TFRK5M::TantwortClick, &TFRK5M::TantwortExit},
+        {Field::Twdh, &TFRK5M::TwdhClick, &TFRK5M::TwdhExit},
+        {Field::TwdhAnzahl, &TFRK5M::TwdhAnzahlClick, &TFRK5M::TwdhAnzahlExit},
+        {Field::Puls1, &TFRK5M::Puls1Click, &TFRK5M::Puls1Exit},
+        {Field::Puls2, &TFRK5M::Puls2Click, &TFRK5M::Puls2Exit},
+        {Field::Puls3, &TFRK5M::Puls3Click, &TFRK5M::Puls3Exit},
+        {Field::Puls4, &TFRK5M::Puls4Click, &TFRK5M::Puls4Exit},
+        {Field::halt1, &TFRK5M::halt1Click, &TFRK5M::halt1Exit},
+        {Field::halt2, &TFRK5M::halt2Click, &TFRK5M::halt2Exit},
+        {Field::halt3, &TFRK5M::halt3Click, &TFRK5M::halt3Exit},
+        {Field::halt4, &TFRK5M::halt4Click, &TFRK5M::halt4Exit},
+        {Field::HFkanal, &TFRK5M::HFkanalClick, &TFRK5M::HFkanalExit},
+    };
+    for (const FieldRules& r : fieldRules) {
+        connect(field(r.field), &EditField::clicked, this, r.click);
+        connect(field(r.field), &EditField::committed, this, r.exit);
+    }
+
+    // toggled: the rule runs once per change of state, whoever made it.
+    const Slot boxRules[] = {
+        &TFRK5M::CBdig1Click, &TFRK5M::CBdig2Click, &TFRK5M::CBdig3Click, &TFRK5M::CBdig4Click,
+        &TFRK5M::CBret1Click, &TFRK5M::CBret2Click, &TFRK5M::CBret3Click, &TFRK5M::CBret4Click,
+        &TFRK5M::CBnoH1Click, &TFRK5M::CBnoH2Click, &TFRK5M::CBnoH3Click, &TFRK5M::CBnoH4Click,
+    };
+    for (int i = 0; i < boxCount; ++i)
+        connect(boxes[std::size_t(i)], &QCheckBox::toggled, this, boxRules[i]);
+
+    connect(RBereignis, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RBereignisClick();
+    });
+    connect(RBzeitraster, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RBzeitrasterClick();
+    });
+    connect(HFpower, &ChoiceBox::userChanged, this, &TFRK5M::HFpowerChange);
+}

@@ -1,0 +1,181 @@
+#include "beepcounter.h"
+#include "detectorsettings.h"
+#include "testdata.h"
+
+#include <QtTest>
+
+using namespace DetectorSettings;
+
+Q_DECLARE_METATYPE(DetectorSettings::Field)
+using CellValues = QList<QPair<int, int>>;
+
+// The detector's settings map on plain image arrays.
+class TestDetectorSettings : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void commit_data();
+    void commit();
+    void fieldText_data();
+    void fieldText();
+    void boxesAndModeTouchOnlyTheirBit();
+    void powerIndex();
+    void derivedTexts();
+
+private:
+    BeepCounter beeps;
+};
+
+void TestDetectorSettings::commit_data()
+{
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<CellValues>("cells");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("address 0 becomes 1 silently")
+        << Field::SAdresse << "0" << CellValues{{10, 1}} << 1 << 0;
+    QTest::newRow("address 40 clamped")
+        << Field::SAdresse << "40" << CellValues{{10, 32}} << 32 << 1;
+    QTest::newRow("address letters") << Field::SAdresse << "ab" << CellValues{{10, 1}} << 1 << 1;
+    QTest::newRow("address right-aligned")
+        << Field::SAdresse << "  5" << CellValues{{10, 5}} << 5 << 0;
+    QTest::newRow("interval low byte first")
+        << Field::Testzyklus << "12345" << CellValues{{19, 0x39}, {20, 0x30}} << 12345 << 0;
+    QTest::newRow("interval 70000")
+        << Field::Testzyklus << "70000" << CellValues{{19, 255}, {20, 255}} << 65535 << 1;
+    QTest::newRow("wait time negative")
+        << Field::Tantwort << "-47" << CellValues{{21, 0}, {22, 0}} << 0 << 1;
+    QTest::newRow("wait time 1489")
+        << Field::Tantwort << "1489" << CellValues{{21, 209}, {22, 5}} << 1489 << 0;
+    QTest::newRow("repeat interval")
+        << Field::Twdh << "285" << CellValues{{23, 29}, {24, 1}} << 285 << 0;
+    QTest::newRow("repeat count 300")
+        << Field::TwdhAnzahl << "300" << CellValues{{25, 255}} << 255 << 1;
+    QTest::newRow("pulse 4 256") << Field::Puls4 << "256" << CellValues{{36, 255}} << 255 << 1;
+    QTest::newRow("pulse 1 hex") << Field::Puls1 << "$1F" << CellValues{{33, 31}} << 31 << 0;
+    QTest::newRow("hold 1 empty") << Field::halt1 << "" << CellValues{{37, 0}} << 0 << 1;
+    QTest::newRow("hold 4 negative") << Field::halt4 << "-5" << CellValues{{40, 0}} << 0 << 1;
+    QTest::newRow("channel 12") << Field::HFkanal << "12" << CellValues{{16, 9}} << 9 << 1;
+}
+
+void TestDetectorSettings::commit()
+{
+    QFETCH(Field, field);
+    QFETCH(QString, text);
+    QFETCH(CellValues, cells);
+    QFETCH(int, stored);
+    QFETCH(int, beeps);
+    const ImageArray before = randomImage();
+    ImageArray image = before;
+    this->beeps.take();
+
+    QCOMPARE(commitField(image, field, text), stored);
+    QCOMPARE(this->beeps.take(), beeps);
+    ImageArray expected = before;
+    for (const auto& [cell, value] : cells)
+        expected[std::size_t(cell)] = std::uint8_t(value);
+    QCOMPARE(image, expected);
+}
+
+void TestDetectorSettings::fieldText_data()
+{
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<CellValues>("cells");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("address") << Field::SAdresse << CellValues{{10, 1}} << "  1";
+    QTest::newRow("address above the field") << Field::SAdresse << CellValues{{10, 200}} << "200";
+    QTest::newRow("interval") << Field::Testzyklus << CellValues{{19, 0x39}, {20, 0x30}} << "12345";
+    QTest::newRow("interval small") << Field::Testzyklus << CellValues{{19, 7}, {20, 0}} << "    7";
+    QTest::newRow("wait time") << Field::Tantwort << CellValues{{21, 209}, {22, 5}} << " 1489";
+    QTest::newRow("repeat interval") << Field::Twdh << CellValues{{23, 0}, {24, 1}} << "  256";
+    QTest::newRow("repeat count") << Field::TwdhAnzahl << CellValues{{25, 3}} << "  3";
+    QTest::newRow("pulse 3") << Field::Puls3 << CellValues{{35, 42}} << " 42";
+    QTest::newRow("hold 2") << Field::halt2 << CellValues{{38, 255}} << "255";
+    QTest::newRow("channel") << Field::HFkanal << CellValues{{16, 0}} << " 0";
+    QTest::newRow("channel wider than the field")
+        << Field::HFkanal << CellValues{{16, 200}} << "200";
+}
+
+void TestDetectorSettings::fieldText()
+{
+    QFETCH(Field, field);
+    QFETCH(CellValues, cells);
+    QFETCH(QString, text);
+    ImageArray image = randomImage();
+    for (const auto& [cell, value] : cells)
+        image[std::size_t(cell)] = std::uint8_t(value);
+    QCOMPARE(DetectorSettings::fieldText(image, field), text);
+}
+
+void TestDetectorSettings::boxesAndModeTouchOnlyTheirBit()
+{
+    // Input n is bit n-1 of cell 32 (active) and of cell 41 (retriggerable),
+    // bit n+3 of cell 41 (no hold time at low level).
+    for (int input = 1; input <= 4; ++input) {
+        const std::uint8_t low = std::uint8_t(1 << (input - 1));
+        for (auto [box, cell, mask] :
+             {std::tuple{Box(int(Box::CBdig1) + input - 1), 32, low},
+              std::tuple{Box(int(Box::CBret1) + input - 1), 41, low},
+              std::tuple{Box(int(Box::CBnoH1) + input - 1), 41, std::uint8_t(low << 4)}}) {
+            for (const std::uint8_t start :
+                 {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(0x5A)}) {
+                ImageArray image = randomImage();
+                image[std::size_t(cell)] = start;
+                const ImageArray before = image;
+                setBox(image, box, true);
+                QVERIFY(boxTicked(image, box));
+                ImageArray expected = before;
+                expected[std::size_t(cell)] = std::uint8_t(start | mask);
+                QCOMPARE(image, expected);
+                setBox(image, box, false);
+                QVERIFY(!boxTicked(image, box));
+                expected[std::size_t(cell)] = std::uint8_t(start & ~mask);
+                QCOMPARE(image, expected);
+            }
+        }
+    }
+
+    ImageArray image{};
+    image[11] = 254;
+    QVERIFY(!timeGridMode(image));
+    setTimeGridMode(image, true);
+    QCOMPARE(int(image[11]), 255);
+    QVERIFY(timeGridMode(image));
+    setTimeGridMode(image, false);
+    QCOMPARE(int(image[11]), 254);
+}
+
+void TestDetectorSettings::powerIndex()
+{
+    ImageArray image{};
+    for (int index = 0; index <= 3; ++index) {
+        image[17] = std::uint8_t(index);
+        QCOMPARE(limitPowerIndex(image), index);
+        QCOMPARE(int(image[17]), index);
+    }
+    image[17] = 200;
+    QCOMPARE(limitPowerIndex(image), 3);
+    QCOMPARE(int(image[17]), 3);
+
+    // Typed text that matches no item.
+    storePowerIndex(image, -1);
+    QCOMPARE(int(image[17]), 255);
+    QCOMPARE(limitPowerIndex(image), 3);
+}
+
+void TestDetectorSettings::derivedTexts()
+{
+    ImageArray image{};
+    for (auto [address, wait] :
+         {std::pair{0, "-47"}, std::pair{1, "1"}, std::pair{32, "1489"}, std::pair{255, "12193"}}) {
+        image[10] = std::uint8_t(address);
+        QCOMPARE(waitTimeText(image), QLatin1String(wait));
+    }
+    QCOMPARE(repeatIntervalText(1), QStringLiteral("217"));
+    QCOMPARE(repeatIntervalText(5), QStringLiteral("285"));
+    QCOMPARE(repeatIntervalText(32), QStringLiteral("744"));
+}
+
+QTEST_GUILESS_MAIN(TestDetectorSettings)
+#include "tst_detectorsettings.moc"
