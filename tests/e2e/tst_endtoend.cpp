@@ -44,6 +44,16 @@ std::unique_ptr<MainWindowBase> makeWindow(const DeviceProfile* profile)
     return window;
 }
 
+// The image as a fresh window of the tool leaves it after one refresh (derived
+// and clamped cells set, version stamped).
+ImageArray afterRefresh(const DeviceProfile* profile, const ImageArray& cells)
+{
+    auto window = makeWindow(profile);
+    window->image.EDATA = cells;
+    window->showdata();
+    return window->image.EDATA;
+}
+
 } // namespace
 
 // The real programs' windows over a real serial port, against rk5sim on a
@@ -111,7 +121,6 @@ void TestEndToEnd::readout()
 {
     QFETCH(const DeviceProfile*, profile);
     ImageArray cells = randomImage();
-    stampVersionCells(cells, *profile); // so the refresh after the readout changes nothing
     storeChecksum(cells, *profile);
     const QString file = writeConfig(cells, QStringLiteral("device.cfg"));
     SimProcess sim(
@@ -122,7 +131,7 @@ void TestEndToEnd::readout()
     auto w = makeWindow(profile);
     click(*w, "LeseButton");
     QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("Daten erfolgreich gelesen"), transferMs);
-    QCOMPARE(w->image.EDATA, cells);
+    QCOMPARE(w->image.EDATA, afterRefresh(profile, cells));
     QCOMPARE(int(w->image.SDATA[0]), int(profile->deviceCode));
     const QString listing = w->findChild<QPlainTextEdit*>(QStringLiteral("sysmemo"))->toPlainText();
     QCOMPARE(listing.split(QLatin1Char('\n')).size(), profile->sysDataCount);
@@ -185,8 +194,10 @@ void TestEndToEnd::faults_data()
                             << true << QStringLiteral("Fehler EEPROM Verify !!!") << 0;
     QTest::newRow("other device") << &receiverProfile << QStringList{"--code", "33"} << false
                                   << QString::fromUtf8(receiverProfile.wrongDeviceText) << 0;
-    QTest::newRow("old firmware") << &detectorProfile << QStringList{"--firmware", "1.01"} << false
-                                  << QStringLiteral("Daten erfolgreich gelesen") << 1;
+    // A detector with its defaults, so the only beep is the firmware warning's.
+    QTest::newRow("old firmware") << &detectorProfile
+                                  << QStringList{"--firmware", "1.01", "--eeprom", "{defaults}"}
+                                  << false << QStringLiteral("Daten erfolgreich gelesen") << 1;
 }
 
 void TestEndToEnd::faults()
@@ -196,6 +207,14 @@ void TestEndToEnd::faults()
     QFETCH(bool, programming);
     QFETCH(QString, expected);
     QFETCH(int, beeps);
+    if (arguments.contains(QStringLiteral("{defaults}"))) {
+        ConfigImage defaults;
+        setDefaultImage(defaults, *profile);
+        stampVersionCells(defaults.EDATA, *profile);
+        storeChecksum(defaults.EDATA, *profile);
+        arguments.replaceInStrings(QStringLiteral("{defaults}"),
+                                   writeConfig(defaults.EDATA, QStringLiteral("defaults.cfg")));
+    }
     SimProcess sim(configHome.path(), QStringLiteral("COM1"),
                    QStringList{QStringLiteral("--device"), deviceArg(profile)} + arguments);
     QVERIFY2(sim.started(), sim.errors().constData());

@@ -83,3 +83,14 @@ struct ToolWindow
     SimulatedLine* line; // owned by the window
     std::unique_ptr<MainWindowBase> window;
 };
+
+// The image as a fresh window of the tool leaves it after one refresh: version
+// cells stamped, derived and clamped cells set. Tests of what reaches the image
+// (files, transfers) compare with this, the refresh having its own tests.
+inline ImageArray afterRefresh(Tool tool, const ImageArray& cells)
+{
+    ToolWindow t(tool);
+    t.window->image.EDATA = cells;
+    t.window->showdata();
+    return t.window->image.EDATA;
+}

@@ -218,9 +218,8 @@ void TestFilesAndPorts::fileOfAnotherTool()
     ToolWindow detector(Tool::Detector);
     detector.control<QAction>("Laden1")->trigger();
     QCOMPARE(detector.text("info"), QStringLiteral(" Datei geladen "));
-    ImageArray expected = outputUnit.window->image.EDATA;
-    stampVersionCells(expected, detectorProfile);
-    QCOMPARE(detector.window->image.EDATA, expected);
+    QCOMPARE(detector.window->image.EDATA,
+             afterRefresh(Tool::Detector, outputUnit.window->image.EDATA));
 }
 
 void TestFilesAndPorts::portLineRule_data()
@@ -313,14 +312,14 @@ void TestFilesAndPorts::portReopenFailureAfterCompleteLoad()
     t.click("Breset");
     QVERIFY(t.line->isOpen());
     t.line->openable = {QStringLiteral("COM1")};
-    ImageArray cells = randomImage();
-    stampVersionCells(cells, receiverProfile);
+    const ImageArray cells = randomImage();
+    const ImageArray shown = afterRefresh(Tool::Receiver, cells);
     const QString file = path("com3.e01");
     writeBytes(file, configText(cells, {"COM3"}));
     fake.fileAnswers << file;
     fake.takeBeeps();
     t.control<QAction>("Laden1")->trigger();
-    QCOMPARE(t.window->image.EDATA, cells);
+    QCOMPARE(t.window->image.EDATA, shown);
     QCOMPARE(t.window->RS232().portName(), QStringLiteral("COM3"));
     QCOMPARE(t.text("info"), QStringLiteral(" Fehler bei \"Datei laden!\""));
     QCOMPARE(fake.takeBeeps(), 1);

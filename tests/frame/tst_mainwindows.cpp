@@ -81,6 +81,8 @@ void TestMainWindows::startState()
     for (int i = 0; i < profile.defaultCellCount; ++i)
         expected[profile.defaultCells[i].cell] = profile.defaultCells[i].value;
     stampVersionCells(expected, profile);
+    if (tool == Tool::Detector)
+        expected[21] = 1; // the wait time the refresh derives from address 1
     QCOMPARE(w.image.EDATA, expected);
     QCOMPARE(w.image.SDATA, SysDataArray{});
 
