@@ -12,6 +12,15 @@ case "$program" in
     *) echo "usage: $0 [RK5E|RK5E_DE16|TLWX22]" >&2; exit 2 ;;
 esac
 
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "$program needs a desktop: run $0 in a desktop session, or under xvfb-run (xvfb-run -a $0)" >&2
+    exit 1
+fi
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
+    echo "run $0 as $SUDO_USER, not with sudo: it asks sudo for the package installation only" >&2
+    exit 1
+fi
+
 scripts/install-deps.sh
 scripts/build.sh
 

@@ -2,8 +2,12 @@
 # Installs what building, testing and running the tools needs on Debian 12.
 set -euo pipefail
 
+# qt6-translations-l10n: German texts of Qt's standard dialogs; fonts-dejavu-core:
+# a proportional default face for them on a minimal system; clang and
+# libclang-rt-14-dev: the fuzz targets (libFuzzer).
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev
-          libqt6serialport6 fonts-liberation2)
+          libqt6serialport6 qt6-translations-l10n fonts-liberation2 fonts-dejavu-core
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
