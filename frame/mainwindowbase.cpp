@@ -223,23 +223,18 @@ void MainWindowBase::buildControls()
     info->setFont(WidgetStyle::font(Face::Default, 13, true));
 
     // Buttons left, homepage panel in the rest of the row.
-    constexpr int buttonWidth = 104;
-    int bx = margin;
     for (auto [button, name, text, colour] :
          {std::tuple{&LeseButton, "LeseButton", QStringLiteral("Auslesen"), WidgetStyle::green},
           std::tuple{&ProgButton, "ProgButton", QStringLiteral("Programmieren"),
                      WidgetStyle::green},
-          std::tuple{&Breset, "Breset", QString::fromUtf8(prof.bresetCaption), WidgetStyle::red}}) {
+          std::tuple{&Breset, "Breset", QString::fromUtf8(prof.bresetCaption), WidgetStyle::red}})
         *button = transferButton(client, name, text, colour);
-        (*button)->setGeometry(bx, buttonsTop, buttonWidth, 32);
-        bx += buttonWidth + 8;
-    }
     connect(LeseButton, &QPushButton::clicked, this, &MainWindowBase::LeseButtonClick);
     connect(ProgButton, &QPushButton::clicked, this, &MainWindowBase::ProgButtonClick);
     connect(Breset, &QPushButton::clicked, this, &MainWindowBase::BresetClick);
 
-    urladd =
-        label(client, "urladd", QStringLiteral("homepage:"), {bx, buttonsTop, w - margin - bx, 32});
+    urladd = label(client, "urladd", QStringLiteral("homepage:"), {});
+    placeButtonRow();
     urladd->setFrameShape(QFrame::Panel);
     urladd->setFrameShadow(QFrame::Sunken);
     urladd->setAlignment(Qt::AlignCenter);
@@ -262,6 +257,21 @@ void MainWindowBase::buildControls()
 
     Memo1 = named(new QPlainTextEdit(QStringLiteral("Memo1"), client), "Memo1");
     Memo1->hide();
+}
+
+void MainWindowBase::placeButtonRow()
+{
+    constexpr int buttonWidth = 104;
+    const int w = prof.clientWidth;
+    const int buttonsTop = prof.clientHeight - statusBarHeight - 40;
+    int x = margin;
+    for (QPushButton* button : {LeseButton, ProgButton, Breset}) {
+        if (button->parentWidget() != centralWidget())
+            continue; // placed by the device's form
+        button->setGeometry(x, buttonsTop, buttonWidth, 32);
+        x += buttonWidth + 8;
+    }
+    urladd->setGeometry(x, buttonsTop, w - margin - x, 32);
 }
 
 void MainWindowBase::buildStatusBar()

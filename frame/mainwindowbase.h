@@ -75,6 +75,10 @@ protected:
     virtual void showHeadExtras() {}
     virtual void showDeviceData() {}
 
+    // Lays out the transfer buttons left in the button row, then the homepage
+    // panel in the rest; a form that takes a button into its own group calls it.
+    void placeButtonRow();
+
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,6 +18,9 @@ QFont font(Face face, int pixelSize, bool bold)
     case Face::Courier:
         f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
         f.setStyleHint(QFont::TypeWriter);
+        // Whole-pixel advances, as Courier New has at these sizes: the fields
+        // were drawn to hold their digits exactly.
+        f.setHintingPreference(QFont::PreferFullHinting);
         break;
     case Face::Tahoma:
         f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
