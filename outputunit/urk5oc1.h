@@ -1,11 +1,66 @@
 #pragma once
 
 #include "mainwindowbase.h"
+#include "outputsettings.h"
 
-// Main window of RK5E_DE16, the output unit tool.
+#include <array>
+
+class EditField;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+
+// Main window of RK5E_DE16, the output unit tool: the sources and flags of the 16
+// outputs and the two time values, in `GroupBox2` on `Panel2`.
+//
+// The handlers of the sixteen rows take the output number n (1..16): `QExit(n)`
+// is `Q`n's exit and Enter rule, `CBFEClick(n)` the click rule of `CBFE`n, and so on.
 class TFRK5EOC1 : public MainWindowBase
 {
     Q_OBJECT
 public:
     explicit TFRK5EOC1(SerialLine* line = nullptr, QWidget* parent = nullptr);
+
+public Q_SLOTS:
+    void QClick(int n);
+    void QExit(int n);
+    void CBFEClick(int n);
+    void CBFClick(int n);
+    void CBeClick(int n);
+    void FehlerblinkClick();
+    void FehlerblinkExit();
+    void ResetTestClick();
+    void ResetTestExit();
+
+protected:
+    void showDeviceTexts() override;
+    void showDeviceData() override;
+
+private:
+    struct Row
+    {
+        EditField* Q = nullptr;
+        QCheckBox* CBFE = nullptr;
+        QCheckBox* CBF = nullptr;
+        QCheckBox* CBe = nullptr;
+        QLabel* Pd = nullptr;
+    };
+
+    // Building the form (urk5oc1form.cpp).
+    void buildForm();
+    void buildHeadsAndRows();
+    void buildLegend();
+    void buildTimesAndReset();
+    void connectRules();
+
+    void flagClicked(OutputSettings::Flag flag, int n, bool ticked);
+    Row& row(int n) { return rows[std::size_t(n - 1)]; }
+
+    QGroupBox* GroupBox2 = nullptr;
+    std::array<Row, OutputSettings::outputCount> rows{};
+    EditField* Fehlerblink = nullptr;
+    EditField* ResetTest = nullptr;
+    // Set while the device part of the refresh sets the boxes: their click rules
+    // then write back the bit just shown and need no refresh of their own.
+    bool refreshing = false;
 };

@@ -1,0 +1,131 @@
+#include "outputsettings.h"
+
+#include "codecs.h"
+#include "systembeep.h"
+
+#include <QtGlobal>
+#include <limits>
+
+namespace OutputSettings {
+
+namespace {
+
+struct FlagField
+{
+    int firstCell;
+    bool inverted; // a set bit means the box is unticked
+};
+
+constexpr FlagField field(Flag flag)
+{
+    switch (flag) {
+    case Flag::ErrorActive:
+        return {53, true};
+    case Flag::Blink:
+        return {48, false};
+    case Flag::On:
+        break;
+    }
+    return {51, true};
+}
+
+std::optional<qint64> readInt32(QStringView text)
+{
+    return parseInteger(text, std::numeric_limits<qint32>::min(),
+                        std::numeric_limits<qint32>::max());
+}
+
+QString sourceText(int detector, int input)
+{
+    return (QString::number(detector) + QLatin1Char('.') + QString::number(input))
+        .rightJustified(4, QLatin1Char(' '));
+}
+
+} // namespace
+
+int flagCell(Flag flag, int output)
+{
+    return field(flag).firstCell + (output - 1) / 8;
+}
+
+std::uint8_t flagMask(int output)
+{
+    return std::uint8_t(1u << ((output - 1) % 8));
+}
+
+bool flagTicked(const ImageArray& image, Flag flag, int output)
+{
+    const bool bitSet = image[std::size_t(flagCell(flag, output))] & flagMask(output);
+    return bitSet != field(flag).inverted;
+}
+
+void storeFlag(ImageArray& image, Flag flag, int output, bool ticked)
+{
+    auto& cell = image[std::size_t(flagCell(flag, output))];
+    if (ticked != field(flag).inverted)
+        cell |= flagMask(output);
+    else
+        cell &= std::uint8_t(~flagMask(output));
+}
+
+QString showquelle(const ImageArray& image, int detectorCell)
+{
+    return sourceText(image[std::size_t(detectorCell)],
+                      image[std::size_t(detectorCell + inputCellOffset)]);
+}
+
+QString checkfeld(const QString& text, ImageArray& image, int detectorCell)
+{
+    Q_ASSERT(detectorCell >= firstDetectorCell && detectorCell < firstDetectorCell + outputCount);
+    // Without a point the entry counts as the special setting.
+    const QString entry = text.contains(QLatin1Char('.')) ? text : QStringLiteral("0.00");
+    const qsizetype point = entry.indexOf(QLatin1Char('.'));
+    const QStringView detectorPart = QStringView(entry).left(point);
+    const QStringView inputPart = QStringView(entry).mid(point + 1);
+
+    qint64 detector = 0;
+    if (const auto parsed = readInt32(detectorPart)) {
+        detector = *parsed;
+        // A negative number lies below the range like any other: it must not
+        // wrap round to a byte such as 255.
+        if (detector > maxDetector) {
+            detector = maxDetector;
+            systemBeep();
+        } else if (detector < 0) {
+            detector = 0;
+            systemBeep();
+        }
+    } else {
+        systemBeep();
+    }
+    const std::uint8_t storedDetector = std::uint8_t(detector);
+    image[std::size_t(detectorCell)] = storedDetector;
+
+    qint64 input = 1;
+    if (const auto parsed = readInt32(inputPart)) {
+        input = *parsed;
+        if (input > maxInput) {
+            input = maxInput;
+            systemBeep();
+        } else if (input < 1 && storedDetector != 0) {
+            input = 1;
+            systemBeep();
+        }
+    } else {
+        systemBeep();
+    }
+    // Every source with detector 0 is the special setting (0, 0).
+    if (storedDetector == 0)
+        input = 0;
+    const std::uint8_t storedInput = std::uint8_t(input);
+    image[std::size_t(detectorCell + inputCellOffset)] = storedInput;
+
+    return sourceText(storedDetector, storedInput);
+}
+
+void storeTime(ImageArray& image, int cell, const QString& text)
+{
+    image[std::size_t(cell)] = std::uint8_t(checkin(maxTime, text) & 0xFF);
+}
+
+} // namespace OutputSettings

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "configimage.h"
+
+#include <QString>
+
+// Where the output unit keeps its settings in the image, how a source shows as
+// text, and what each edit stores. No widgets: the window calls these and the
+// tests drive them with image arrays alone.
+namespace OutputSettings {
+
+inline constexpr int outputCount = 16;
+
+// Output n (1..16): its source detector lies in cell 15 + n, the detector's
+// input 16 cells above.
+inline constexpr int firstDetectorCell = 16;
+inline constexpr int inputCellOffset = 16;
+inline constexpr int maxDetector = 32;
+inline constexpr int maxInput = 4;
+
+inline constexpr int blinkTimeCell = 50;     // x 10 ms
+inline constexpr int resetTestTimeCell = 55; // x 100 ms
+inline constexpr int maxTime = 255;
+
+constexpr int detectorCell(int output)
+{
+    return firstDetectorCell + output - 1;
+}
+
+// The three flags of an output, one bit each in a two-byte field.
+enum class Flag {
+    ErrorActive, // column "F": stored inverted in cells 53, 54
+    Blink,       // column "B": cells 48, 49
+    On,          // column "on": stored inverted in cells 51, 52
+};
+
+// The cell holding `flag` of output n and the output's bit mask in it.
+int flagCell(Flag flag, int output);
+std::uint8_t flagMask(int output);
+// Whether the flag's box shows ticked for the image.
+bool flagTicked(const ImageArray& image, Flag flag, int output);
+// Writes the output's bit as a box in state `ticked` demands.
+void storeFlag(ImageArray& image, Flag flag, int output, bool ticked);
+
+// The source text of the output whose detector lies in `detectorCell`:
+// "detector.input", blanks in front up to 4 characters, never cut, no range test.
+QString showquelle(const ImageArray& image, int detectorCell);
+
+// Reads `text` as a source "detector.input", stores the corrected pair in
+// `detectorCell` and the cell 16 above, and returns the stored pair as text.
+// Every correction beeps, at most once for each part of the entry.
+QString checkfeld(const QString& text, ImageArray& image, int detectorCell);
+
+// Parses a typed time and stores it, clamped to 0..255 (one beep for a correction).
+void storeTime(ImageArray& image, int cell, const QString& text);
+
+} // namespace OutputSettings
