@@ -1,5 +1,6 @@
 #include "qserialportline.h"
 
+#include "lowlatency.h"
 #include "portnames.h"
 
 #include <QMetaObject>
@@ -67,6 +68,9 @@ bool QSerialPortLine::open()
     // the port unusable.
     port.setDataTerminalReady(false);
     port.setRequestToSend(false);
+#ifdef Q_OS_UNIX
+    latencyFlagsBefore = LowLatency::enable(port.handle());
+#endif
     port.clearError();
     ++session;
     failed = false;
@@ -80,6 +84,11 @@ void QSerialPortLine::close()
     if (!port.isOpen())
         return;
     const QScopedValueRollback quietWhileClosing(quiet, true);
+#ifdef Q_OS_UNIX
+    if (latencyFlagsBefore)
+        LowLatency::restore(port.handle(), *latencyFlagsBefore);
+#endif
+    latencyFlagsBefore.reset();
     port.close();
 }
 

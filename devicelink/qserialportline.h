@@ -3,6 +3,7 @@
 #include "serialline.h"
 
 #include <QSerialPort>
+#include <optional>
 
 // The serial line on a real port. COM names are resolved to a device when the
 // port is opened (see portnames.h).
@@ -37,4 +38,6 @@ private:
     bool failed = false;
     // Counts openings and closings, so a queued error report of an earlier opening is dropped.
     quint64 session = 0;
+    // The driver's flags before low latency was asked for, restored on closing.
+    std::optional<int> latencyFlagsBefore;
 };

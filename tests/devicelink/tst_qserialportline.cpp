@@ -1,4 +1,5 @@
 #include "aliasfolder.h"
+#include "lowlatency.h"
 #include "qserialportline.h"
 
 #include <QDir>
@@ -9,7 +10,9 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -112,6 +115,9 @@ private:
     }
 
 private Q_SLOTS:
+    void lowLatency_data();
+    void lowLatency();
+
     void initTestCase()
     {
         QVERIFY(config.isValid());
@@ -303,6 +309,87 @@ private Q_SLOTS:
         QVERIFY(!line.transmit(QByteArray("\x85\x00")));
     }
 };
+
+// A driver as the line meets it: which requests it takes, and its flags.
+struct FakeDriver
+{
+    bool knowsSerialRequests = true; // false: ENOTTY, as a pseudo-terminal
+    bool refusesSetting = false;     // EPERM or EINVAL on setting
+    int flags = 0x1000;
+    QStringList calls;
+
+    int ioctl(unsigned long request, void* argument)
+    {
+        auto* serial = static_cast<serial_struct*>(argument);
+        if (request == TIOCGSERIAL) {
+            calls << QStringLiteral("get");
+            if (!knowsSerialRequests)
+                return errno = ENOTTY, -1;
+            serial->flags = flags;
+            return 0;
+        }
+        if (request == TIOCSSERIAL) {
+            calls << QStringLiteral("set %1").arg(serial->flags, 0, 16);
+            if (refusesSetting)
+                return errno = EPERM, -1;
+            flags = serial->flags;
+            return 0;
+        }
+        return ::ioctl(-1, request, argument); // nothing else is asked for
+    }
+};
+
+void TestQSerialPortLine::lowLatency_data()
+{
+    QTest::addColumn<bool>("knows");
+    QTest::addColumn<bool>("refuses");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QStringList>("callsOnOpen");
+    QTest::addColumn<QStringList>("callsOnClose");
+    QTest::newRow("USB adapter") << true << false << 0x1000 << QStringList{"get", "set 3000"}
+                                 << QStringList{"get", "set 1000"};
+    QTest::newRow("already low latency")
+        << true << false << 0x3000 << QStringList{"get"} << QStringList{};
+    QTest::newRow("no such request (pseudo-terminal)")
+        << false << false << 0 << QStringList{"get"} << QStringList{};
+    QTest::newRow("setting refused")
+        << true << true << 0x1000 << QStringList{"get", "set 3000"} << QStringList{};
+}
+
+// Opening asks for low latency and closing gives the driver its flags back; a
+// driver that refuses is left alone, silently, and the port works all the same.
+void TestQSerialPortLine::lowLatency()
+{
+    QFETCH(bool, knows);
+    QFETCH(bool, refuses);
+    QFETCH(int, flags);
+    QFETCH(QStringList, callsOnOpen);
+    QFETCH(QStringList, callsOnClose);
+    FakeDriver driver{knows, refuses, flags, {}};
+    QCOMPARE(ASYNC_LOW_LATENCY, 0x2000);
+    LowLatency::setIoctl([&driver](int, unsigned long request, void* argument) {
+        return driver.ioctl(request, argument);
+    });
+    PseudoTerminal device;
+    QSerialPortLine line;
+    QSignalSpy errors(&line, &SerialLine::lineError);
+    const bool opened = openOnCom7(device, line);
+    QVERIFY2(opened, qPrintable(line.errorString()));
+    QCOMPARE(driver.calls, callsOnOpen);
+    driver.calls.clear();
+    QVERIFY(line.transmit("x"));
+    QCOMPARE(device.receive(1), QByteArray("x"));
+    line.close();
+    LowLatency::setIoctl({});
+    QCOMPARE(driver.calls, callsOnClose);
+    QCOMPARE(driver.flags, flags); // as the driver had them
+    QVERIFY(errors.isEmpty());
+
+    // The real driver of a pseudo-terminal refuses: nothing to see either.
+    QVERIFY(openOnCom7(device, line));
+    line.close();
+    QVERIFY(errors.isEmpty());
+}
 
 QTEST_GUILESS_MAIN(TestQSerialPortLine)
 #include "tst_qserialportline.moc"
