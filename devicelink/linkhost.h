@@ -26,6 +26,9 @@ public:
     virtual void setInfo(const QString& text, InfoColour colour) = 0;
     // Replaces the text and keeps the colour.
     virtual void setInfoText(const QString& text) = 0;
+    // Why the last message's failure happened (a port that would not open), shown
+    // with it until the next message; a host without room for it may ignore it.
+    virtual void setInfoDetail(const QString& text) { Q_UNUSED(text); }
     virtual void setInfoColour(InfoColour colour) = 0;
 
     // The two transfer buttons and their two menu items.

@@ -71,6 +71,11 @@ QString resolve(const QString& comName)
     return comName;
 }
 
+bool isAlias(const QString&)
+{
+    return false;
+}
+
 namespace {
 
 class RegistryKey
@@ -189,6 +194,13 @@ QString resolve(const QString& comName)
     if (device.isEmpty())
         device = fixedDevice(comName);
     return device;
+}
+
+bool isAlias(const QString& comName)
+{
+    const int number = comNumber(comName);
+    return !aliasTarget(comName).isEmpty() ||
+           (number > 0 && !aliasTarget(canonicalComName(number)).isEmpty());
 }
 
 QList<QPair<QString, QString>> systemPortPairs()

@@ -22,6 +22,9 @@ QString aliasFolder();
 QString resolve(const QString& comName);
 // The fixed mapping of rule 2 alone; empty outside it.
 QString fixedDevice(const QString& comName);
+// True when the name is bound by an alias link (rule 1), even one that points
+// nowhere.
+bool isAlias(const QString& comName);
 
 // (value name, data) pairs of the serial ports the system has, as the Windows
 // registry key HARDWARE\DEVICEMAP\SERIALCOMM lists them. On Linux: one pair per

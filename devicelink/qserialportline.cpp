@@ -3,8 +3,52 @@
 #include "lowlatency.h"
 #include "portnames.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QScopedValueRollback>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Why a port could not be opened, in words a user can act on.
+QString openFailure(const QString& comName, const QString& device,
+                    QSerialPort::SerialPortError error, const QString& systemText)
+{
+    const bool missing = error == QSerialPort::DeviceNotFoundError ||
+                         (!device.isEmpty() && !QFileInfo::exists(device));
+#ifdef Q_OS_UNIX
+    if (missing && PortNames::isAlias(comName))
+        return QSerialPortLine::tr("%1 ist mit %2 verbunden, das es nicht gibt: ist der Adapter "
+                                   "eingesteckt?")
+            .arg(comName, device);
+    if (missing)
+        return QSerialPortLine::tr("Kein Gerät %1 für %2: ist der Adapter eingesteckt?")
+            .arg(device, comName);
+    if (error == QSerialPort::PermissionError &&
+        ::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
+        return QSerialPortLine::tr("Keine Berechtigung für %1: den Benutzer in die Gruppe dialout "
+                                   "aufnehmen (sudo adduser $USER dialout) und neu anmelden")
+            .arg(device);
+    // Allowed, yet refused: another program holds the port (its lock or exclusive use).
+    if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
+        return QSerialPortLine::tr("%1 (%2) ist belegt: ein anderes Programm hat den Port geöffnet")
+            .arg(comName, device);
+#else
+    if (missing)
+        return QSerialPortLine::tr("Kein Gerät %1: ist der Adapter eingesteckt?").arg(comName);
+    if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
+        return QSerialPortLine::tr("%1 ist belegt: ein anderes Programm hat den Port geöffnet")
+            .arg(comName);
+#endif
+    return QSerialPortLine::tr("Der Port %1 (%2) kann nicht geöffnet werden: %3")
+        .arg(comName, device, systemText);
+}
+
+} // namespace
 
 QSerialPortLine::QSerialPortLine(QObject* parent) : SerialLine(parent)
 {
@@ -43,8 +87,7 @@ bool QSerialPortLine::open()
         return true;
     device = PortNames::resolve(comName);
     if (device.isEmpty()) {
-        lastError = tr("Der Port %1 kann nicht geöffnet werden: kein Gerät unter diesem Namen")
-                        .arg(comName);
+        lastError = tr("%1 ist kein Port dieses Rechners").arg(comName);
         return false;
     }
 
@@ -56,12 +99,7 @@ bool QSerialPortLine::open()
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
     if (!port.open(QIODevice::ReadWrite)) {
-        lastError =
-            tr("Der Port %1 kann nicht geöffnet werden: %2").arg(portLabel(), port.errorString());
-#ifndef Q_OS_WIN
-        if (port.error() == QSerialPort::PermissionError)
-            lastError += tr(" (ist der Benutzer in der Gruppe dialout?)");
-#endif
+        lastError = openFailure(comName, device, port.error(), port.errorString());
         return false;
     }
     // Devices without modem lines (a pseudo-terminal) refuse these; that does not make

@@ -49,6 +49,7 @@ bool TransferLink::setupport()
         host.setInfo(QStringLiteral("!!! Fehler bei Öffnen von ") + line.portName() +
                          QStringLiteral(" !!!"),
                      InfoColour::Red);
+        host.setInfoDetail(line.errorString());
         return false;
     }
     xferPos = 0;

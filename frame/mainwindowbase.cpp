@@ -218,9 +218,14 @@ void MainWindowBase::buildControls()
         versionspanel->hide();
     }
 
-    info =
-        label(client, "info", QStringLiteral("info-Zeile"), {margin, infoTop, w - 2 * margin, 20});
+    // The info line, and under it the cause of a failure when there is one.
+    info = label(client, "info", QStringLiteral("info-Zeile"),
+                 {margin, infoTop - 4, w - 2 * margin, 17});
     info->setFont(WidgetStyle::font(Face::Default, 13, true));
+    infodetail = label(client, "infodetail", QString(), {margin, infoTop + 12, w - 2 * margin, 14});
+    infodetail->setFont(WidgetStyle::font(Face::Default, 11));
+    WidgetStyle::setTextColour(infodetail, WidgetStyle::red);
+    infodetail->hide();
 
     // Buttons left, homepage panel in the rest of the row.
     for (auto [button, name, text, colour] :
@@ -467,13 +472,24 @@ QString MainWindowBase::infoText() const
 
 void MainWindowBase::setInfo(const QString& text, InfoColour colour)
 {
-    info->setText(text);
+    setInfoText(text);
     setInfoColour(colour);
 }
 
 void MainWindowBase::setInfoText(const QString& text)
 {
     info->setText(text);
+    if (!infodetail->isHidden())
+        setInfoDetail(QString());
+}
+
+void MainWindowBase::setInfoDetail(const QString& text)
+{
+    // Long causes (a device path) are shortened in the middle: the window keeps its size.
+    infodetail->setText(
+        infodetail->fontMetrics().elidedText(text, Qt::ElideMiddle, infodetail->width()));
+    infodetail->setToolTip(text);
+    infodetail->setVisible(!text.isEmpty());
 }
 
 void MainWindowBase::setInfoColour(InfoColour colour)

@@ -94,6 +94,7 @@ protected:
     void setInfo(const QString& text, InfoColour colour) override;
     void setInfoText(const QString& text) override;
     void setInfoColour(InfoColour colour) override;
+    void setInfoDetail(const QString& text) override;
     void setTransferControlsEnabled(bool enabled) override;
     void showSysListing(const QStringList& lines) override;
     void setFirmwarePanel(bool visible, const QString& minVersion) override;
@@ -119,6 +120,7 @@ private:
     TransferLink link;
 
     QLabel* info = nullptr;
+    QLabel* infodetail = nullptr; // the cause of a failure, under the info line
     QLabel* VLabel = nullptr;
     QLabel* Version = nullptr;
     QLabel* Label7 = nullptr;

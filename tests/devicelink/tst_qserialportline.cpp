@@ -13,6 +13,8 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -246,23 +248,39 @@ private Q_SLOTS:
         QCOMPARE(errors.count(), 0);
     }
 
-    void openFailureNamesThePort_data()
+    void openFailureSaysWhy_data()
     {
         QTest::addColumn<QString>("comName");
         QTest::addColumn<QString>("aliasTarget"); // empty: no alias
+        QTest::addColumn<QString>("why");
 
+        const QString gone = config.path() + "/gone";
         QTest::newRow("beyond the mapping") << "COM97"
-                                            << "";
+                                            << ""
+                                            << "COM97 ist kein Port dieses Rechners";
         QTest::newRow("the name of no choice") << "error-COM"
-                                               << "";
-        QTest::newRow("alias of a vanished device") << "COM9" << config.path() + "/gone";
-        QTest::newRow("alias of a file that is no terminal") << "COM10" << config.path() + "/plain";
+                                               << ""
+                                               << "error-COM ist kein Port dieses Rechners";
+        QTest::newRow("adapter not plugged in")
+            << "COM64"
+            << ""
+            << "Kein Gerät /dev/ttyUSB31 für COM64: ist der Adapter eingesteckt?";
+        QTest::newRow("alias of a vanished device")
+            << "COM9" << gone
+            << "COM9 ist mit " + gone +
+                   " verbunden, das es nicht gibt: ist der Adapter eingesteckt?";
+        QTest::newRow("alias of a file that is no terminal")
+            << "COM10" << config.path() + "/plain"
+            << "Der Port COM10 (" + config.path() + "/plain) kann nicht geöffnet werden";
     }
 
-    void openFailureNamesThePort()
+    // The failure names the port and says why, in words a user can act on; the
+    // line stays usable and reports nothing more.
+    void openFailureSaysWhy()
     {
         QFETCH(QString, comName);
         QFETCH(QString, aliasTarget);
+        QFETCH(QString, why);
         if (!aliasTarget.isEmpty())
             QVERIFY(bind(comName, aliasTarget));
         QSerialPortLine line;
@@ -271,13 +289,73 @@ private Q_SLOTS:
 
         QVERIFY(!line.open());
         QVERIFY(!line.isOpen());
-        QVERIFY2(line.errorString().contains(comName), qPrintable(line.errorString()));
+        QVERIFY2(line.errorString().startsWith(why), qPrintable(line.errorString()));
         QVERIFY(!line.transmit(QByteArray("\x85\x00")));
         std::uint8_t byte = 0;
         QVERIFY(!line.readByte(byte));
         line.close(); // closing a port that is not open is no failure
         QCoreApplication::processEvents();
         QCOMPARE(errors.count(), 0);
+    }
+
+    void portHeldByAnotherOpenIsBusy()
+    {
+        PseudoTerminal device;
+        QSerialPortLine holder;
+        QVERIFY2(openOnCom7(device, holder), qPrintable(holder.errorString()));
+        QSerialPortLine line;
+        line.setPortName(QStringLiteral("COM7"));
+        QVERIFY(!line.open());
+        QCOMPARE(line.errorString(),
+                 QStringLiteral("COM7 (%1) ist belegt: ein anderes Programm hat den Port geöffnet")
+                     .arg(device.path()));
+    }
+
+    // A device file the user may not open: the dialout hint. Root may open any
+    // file, so as root the open runs in a child process as the user "nobody".
+    void deviceTheUserMayNotOpen()
+    {
+        PseudoTerminal device;
+        QVERIFY(device.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
+        QVERIFY(::chmod(QFile::encodeName(device.path()).constData(), 0600) == 0);
+        const auto attempt = [] {
+            QSerialPortLine line;
+            line.setPortName(QStringLiteral("COM7"));
+            return line.open() ? QString() : line.errorString();
+        };
+        QString why;
+        if (::geteuid() != 0) {
+            QVERIFY(::chmod(QFile::encodeName(device.path()).constData(), 0) == 0);
+            why = attempt();
+        } else {
+            // "nobody" must reach the binding to meet the device's own refusal.
+            QVERIFY(::chmod(QFile::encodeName(config.path()).constData(), 0755) == 0);
+            int pipeEnds[2];
+            QVERIFY(::pipe(pipeEnds) == 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(pipeEnds[0]);
+                const QByteArray text =
+                    ::setgid(65534) == 0 && ::setuid(65534) == 0 ? attempt().toUtf8() : "setuid";
+                [[maybe_unused]] const auto written =
+                    ::write(pipeEnds[1], text.constData(), size_t(text.size()));
+                ::_exit(0);
+            }
+            ::close(pipeEnds[1]);
+            QByteArray text;
+            char buffer[512];
+            for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+                text.append(buffer, n);
+            ::close(pipeEnds[0]);
+            ::waitpid(child, nullptr, 0);
+            why = QString::fromUtf8(text);
+        }
+        QCOMPARE(why, QStringLiteral("Keine Berechtigung für %1: den Benutzer in die Gruppe "
+                                     "dialout aufnehmen (sudo adduser $USER dialout) und neu "
+                                     "anmelden")
+                          .arg(device.path()));
     }
 
     void hungUpDeviceIsReportedOnceAndClosed_data()

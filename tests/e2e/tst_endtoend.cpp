@@ -246,6 +246,12 @@ void TestEndToEnd::portThatCannotBeOpened()
     QCOMPARE(info(*w), QStringLiteral("!!! Fehler bei Öffnen von COM99 !!!"));
     QCOMPARE(infoColour(*w), QColor(Qt::red));
     QCOMPARE(fake.takeBeeps(), 1);
+    // The cause stands under the info line until the next message.
+    auto* detail = w->findChild<QLabel*>(QStringLiteral("infodetail"));
+    QVERIFY(detail->isVisible());
+    QCOMPARE(detail->text(), QStringLiteral("COM99 ist kein Port dieses Rechners"));
+    w->findChild<QAction*>(QStringLiteral("Laden1"))->trigger(); // cancelled: a new message
+    QVERIFY(!detail->isVisible());
 }
 
 void TestEndToEnd::lineLostMidTransfer()
