@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSerialPortInfo>
 #include <QSet>
 
 #ifdef Q_OS_WIN
@@ -74,6 +75,11 @@ QString resolve(const QString& comName)
 bool isAlias(const QString&)
 {
     return false;
+}
+
+QString describeDevice(const QString&)
+{
+    return {};
 }
 
 namespace {
@@ -194,6 +200,28 @@ QString resolve(const QString& comName)
     if (device.isEmpty())
         device = fixedDevice(comName);
     return device;
+}
+
+QString describeDevice(const QString& comName)
+{
+    const QString device = resolve(comName);
+    if (device.isEmpty())
+        return QStringLiteral("kein Port dieses Rechners");
+    if (!QFileInfo::exists(device))
+        return QStringLiteral("%1: kein Gerät").arg(device);
+    if (device.startsWith(QLatin1String("/dev/pts/")))
+        return QStringLiteral("simulierter Port (%1)").arg(device);
+    const QSerialPortInfo info(device);
+    QStringList parts;
+    if (!info.isNull()) {
+        if (!info.description().isEmpty())
+            parts << info.description();
+        if (!info.manufacturer().isEmpty() && !info.description().contains(info.manufacturer()))
+            parts << info.manufacturer();
+        if (!info.serialNumber().isEmpty())
+            parts << QStringLiteral("Seriennr. %1").arg(info.serialNumber());
+    }
+    return parts.isEmpty() ? device : QStringLiteral("%1: %2").arg(device, parts.join(u", "));
 }
 
 bool isAlias(const QString& comName)

@@ -22,6 +22,10 @@ QString aliasFolder();
 QString resolve(const QString& comName);
 // The fixed mapping of rule 2 alone; empty outside it.
 QString fixedDevice(const QString& comName);
+// What is behind a COM name, for the user: the adapter's description and serial
+// number, "simulierter Port" for a pseudo-terminal, the binding's target, or that
+// there is no device. Empty on Windows, where the name is all there is.
+QString describeDevice(const QString& comName);
 // True when the name is bound by an alias link (rule 1), even one that points
 // nowhere.
 bool isAlias(const QString& comName);

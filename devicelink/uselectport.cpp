@@ -1,9 +1,11 @@
 #include "uselectport.h"
 
 #include "portlist.h"
+#include "portnames.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,7 +67,9 @@ TFSelectPort::TFSelectPort(QWidget* parent)
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
-    setFixedSize(217, 301);
+    // Below the list and the button, a line says what is behind the entry under
+    // the pointer (or the current port): which adapter, or a simulated port.
+    setFixedSize(217, 301 + 34);
 
     LBcom = new PortListBox(this);
     LBcom->setObjectName(QStringLiteral("LBcom"));
@@ -78,6 +82,17 @@ TFSelectPort::TFSelectPort(QWidget* parent)
     ButCancel->setObjectName(QStringLiteral("ButCancel"));
     ButCancel->setGeometry(129, 9, 79, 283);
     ButCancel->setFont(boldArial());
+
+    LBdevice = new QLabel(this);
+    LBdevice->setObjectName(QStringLiteral("LBdevice"));
+    LBdevice->setGeometry(8, 298, 201, 32);
+    LBdevice->setWordWrap(true);
+    LBdevice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    describer = PortNames::describeDevice;
+    LBcom->setMouseTracking(true);
+    connect(LBcom, &QListWidget::itemEntered, this,
+            [this](QListWidgetItem* item) { showDevice(item->text()); });
+    LBcom->viewport()->installEventFilter(this);
 
     connect(LBcom, &QListWidget::itemSelectionChanged, this, &TFSelectPort::LBcomClick);
     connect(ButCancel, &QPushButton::clicked, this, &TFSelectPort::ButCancelClick);
@@ -105,6 +120,26 @@ void TFSelectPort::setApplyPort(PortHandler handler)
     applyPort = std::move(handler);
 }
 
+void TFSelectPort::setPortDescriber(std::function<QString(const QString&)> newDescriber)
+{
+    describer = std::move(newDescriber);
+}
+
+void TFSelectPort::showDevice(const QString& port)
+{
+    const QString text = describer ? describer(port) : QString();
+    LBdevice->setText(text.isEmpty() ? QString() : port + QStringLiteral(": ") + text);
+    LBdevice->setToolTip(LBdevice->text());
+}
+
+bool TFSelectPort::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the list shows the current port again.
+    if (watched == LBcom->viewport() && event->type() == QEvent::Leave)
+        showDevice(selectedport);
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFSelectPort::FormActivate()
 {
     previousport = selectedport;
@@ -120,6 +155,7 @@ void TFSelectPort::FormActivate()
     LBcom->clear();
     for (const QString& port : std::as_const(ports))
         LBcom->addItem(new PortItem(port));
+    showDevice(selectedport);
 }
 
 void TFSelectPort::LBcomClick()

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -27,6 +28,9 @@ public:
     void setErrorHandler(PortHandler handler);
     // Receives selectedport each time the dialog closes.
     void setApplyPort(PortHandler handler);
+    // What is behind a port name, for the line under the list; PortNames::describeDevice
+    // unless set.
+    void setPortDescriber(std::function<QString(const QString&)> describer);
 
     QString selectedport;
     QString previousport;
@@ -42,14 +46,19 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void centreOverParent();
     void reportListError(const QString& message);
 
+    void showDevice(const QString& port);
+
     QListWidget* LBcom = nullptr;
     QPushButton* ButCancel = nullptr;
+    QLabel* LBdevice = nullptr; // what is behind the entry under the pointer
+    std::function<QString(const QString&)> describer;
     PortLister portLister;
     PortHandler errorHandler;
     PortHandler applyPort;

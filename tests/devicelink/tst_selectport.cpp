@@ -1,10 +1,15 @@
+#include "aliasfolder.h"
 #include "uselectport.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <stdexcept>
+#include <stdlib.h>
+#include <unistd.h>
 
 enum class WayOut { ClickEntry, CancelButton, EscapeKey, CloseBox };
 Q_DECLARE_METATYPE(WayOut)
@@ -73,6 +78,37 @@ class TestSelectPort : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The line under the list says what is behind the current port, or behind the
+    // entry under the pointer: a COM name bound to a pseudo-terminal is a
+    // simulated port.
+    void deviceLine()
+    {
+#ifdef Q_OS_UNIX
+        AliasFolder config;
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString pty = QString::fromLocal8Bit(::ptsname(master));
+        QVERIFY(config.bind(QStringLiteral("COM7"), pty));
+        QVERIFY(config.bind(QStringLiteral("COM8"), config.path() + QStringLiteral("/gone")));
+        Harness h;
+        h.ports = {"COM7", "COM8"};
+        h.open(QStringLiteral("COM7"));
+        auto* line = h.dialog->findChild<QLabel*>(QStringLiteral("LBdevice"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("COM7: simulierter Port (%1)").arg(pty));
+
+        Q_EMIT h.list()->itemEntered(h.list()->item(1));
+        QCOMPARE(line->text(), QStringLiteral("COM8: %1/gone: kein Gerät").arg(config.path()));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(h.list()->viewport(), &leave);
+        QVERIFY(line->text().startsWith(QStringLiteral("COM7: simulierter Port")));
+        QVERIFY(h.applied.isEmpty()); // pointing chooses nothing
+        ::close(master);
+#else
+        QSKIP("COM name bindings exist on Linux only");
+#endif
+    }
+
     void formAndControls()
     {
         Harness h;
@@ -80,7 +116,7 @@ private Q_SLOTS:
         TFSelectPort& dialog = *h.dialog;
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Auswahl COM-Port"));
-        QCOMPARE(dialog.size(), QSize(217, 301));
+        QCOMPARE(dialog.size(), QSize(217, 301 + 34)); // with the device line below
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         const Qt::WindowFlags flags = dialog.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
