@@ -1,6 +1,7 @@
 #include "configfile.h"
 #include "editfield.h"
 #include "fakeplatform.h"
+#include "focusoutwatch.h"
 #include "testdata.h"
 #include "toolwindows.h"
 
@@ -18,20 +19,6 @@ QString numbered(const char* prefix, int n)
 {
     return QLatin1String(prefix) + QString::number(n);
 }
-
-// Records the reasons of the focus-out events a widget receives.
-class FocusOutWatch : public QObject
-{
-public:
-    explicit FocusOutWatch(QWidget* watched) { watched->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut)
-            reasons << static_cast<QFocusEvent*>(event)->reason();
-        return false;
-    }
-    QList<Qt::FocusReason> reasons;
-};
 
 } // namespace
 

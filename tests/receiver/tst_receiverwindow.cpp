@@ -1,5 +1,6 @@
 #include "editfield.h"
 #include "fakeplatform.h"
+#include "focusoutwatch.h"
 #include "receiversettings.h"
 #include "receiverwindow.h"
 #include "testdata.h"
@@ -12,24 +13,6 @@
 #include <QTemporaryDir>
 
 namespace RS = ReceiverSettings;
-
-namespace {
-
-// Records the reasons of the focus-out events a widget receives.
-class FocusOutReasons : public QObject
-{
-public:
-    explicit FocusOutReasons(QWidget* watched) { watched->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut)
-            reasons << static_cast<QFocusEvent*>(event)->reason();
-        return false;
-    }
-    QList<Qt::FocusReason> reasons;
-};
-
-} // namespace
 
 // The receiver's form: refresh from the image and the editing rules.
 class TestReceiverWindow : public QObject
@@ -357,7 +340,7 @@ void TestReceiverWindow::menuCommandDoesNotCommit()
     t.type("timeout", QStringLiteral("42"));
 
     // The menu opens and takes the keyboard; its command saves the image as it was.
-    FocusOutReasons focusOut(t.control<QWidget>("timeout"));
+    FocusOutWatch focusOut(t.control<QWidget>("timeout"));
     QMenu* menu = t.window->menuBar()->findChild<QMenu*>(QStringLiteral("MDatei"));
     menu->popup(t.window->mapToGlobal(QPoint(10, 10)));
     QTRY_VERIFY(menu->isVisible());
