@@ -1,5 +1,6 @@
 // The controls of the detector's settings panel and the wiring of their rules.
 #include "editfield.h"
+#include "formparts.h"
 #include "urk5m.h"
 #include "widgetstyle.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 constexpr int rowHeight = 21;
 constexpr int inputRowPitch = 30;
-
-template <class W> W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* caption(QWidget* parent, const QString& text, int x, int y, int width = 0)
 {
@@ -288,13 +283,7 @@ void TFRK5M::connectRules()
     for (int i = 0; i < boxCount; ++i)
         connect(boxes[std::size_t(i)], &QCheckBox::toggled, this, boxRules[i]);
 
-    connect(RBereignis, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RBereignisClick();
-    });
-    connect(RBzeitraster, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RBzeitrasterClick();
-    });
+    onSelected(RBereignis, this, &TFRK5M::RBereignisClick);
+    onSelected(RBzeitraster, this, &TFRK5M::RBzeitrasterClick);
     connect(HFpower, &ChoiceBox::userChanged, this, &TFRK5M::HFpowerChange);
 }

@@ -1,4 +1,5 @@
 #include "mainwindowbase.h"
+#include "formparts.h"
 
 #include "codecs.h"
 #include "configfile.h"
@@ -35,12 +36,6 @@ constexpr int panelTop = 48;
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)

@@ -1,5 +1,6 @@
 // Building the output unit's settings group: pixel positions within `GroupBox2`.
 #include "editfield.h"
+#include "formparts.h"
 #include "urk5oc1.h"
 #include "widgetstyle.h"
 
@@ -32,12 +33,6 @@ QFont arial13()
 QFont arial15(bool bold = true)
 {
     return WidgetStyle::font(Face::Arial, 15, bold);
-}
-
-template <class W> W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
 }
 
 // A label as wide and high as its text, with its top left corner at (left, top).

@@ -1,6 +1,7 @@
 // The receiver's controls inside Panel2: the presence list on the left, the radio
 // module, the operating mode and the supervision time-out stacked on the right.
 #include "editfield.h"
+#include "formparts.h"
 #include "urk5e.h"
 #include "widgetstyle.h"
 
@@ -20,12 +21,6 @@ constexpr int lineHeight = 22; // a row holding an edit field
 constexpr int inset = 10;      // from a group's left edge
 constexpr int titleSpace = 22; // below a group's top edge
 const QColor disabledText{112, 112, 112};
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QGroupBox* group(QWidget* parent, const char* name, const QString& title, const QRect& geometry)
 {
@@ -184,14 +179,8 @@ QGroupBox* TFRK5E::buildModeGroup()
     zusmul->hide();
     label(box, "Label8", QStringLiteral("ms"), rightOf(zusmul), zusmul->y())->hide();
 
-    connect(RBereignis, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RBereignisClick();
-    });
-    connect(RBzeitraster, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RBzeitrasterClick();
-    });
+    onSelected(RBereignis, this, &TFRK5E::RBereignisClick);
+    onSelected(RBzeitraster, this, &TFRK5E::RBzeitrasterClick);
     connect(CBmonitor, &QCheckBox::toggled, this, &TFRK5E::CBmonitorClick);
 
     box->resize(0, CBmonitor->geometry().bottom() + 1 + 10);
@@ -220,22 +209,10 @@ QGroupBox* TFRK5E::buildToleranceGroup()
     }
     RBoff->setChecked(true);
 
-    connect(RBoff, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RBoffClick();
-    });
-    connect(RBsec, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RBsecClick();
-    });
-    connect(RBmin, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RBminClick();
-    });
-    connect(RBstd, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            RBstdClick();
-    });
+    onSelected(RBoff, this, &TFRK5E::RBoffClick);
+    onSelected(RBsec, this, &TFRK5E::RBsecClick);
+    onSelected(RBmin, this, &TFRK5E::RBminClick);
+    onSelected(RBstd, this, &TFRK5E::RBstdClick);
     return box;
 }
 
