@@ -4,10 +4,11 @@ set -euo pipefail
 
 # qt6-translations-l10n: German texts of Qt's standard dialogs; fonts-dejavu-core:
 # a proportional default face for them on a minimal system; clang and
-# libclang-rt-14-dev: the fuzz targets (libFuzzer).
+# libclang-rt-14-dev: the fuzz targets (libFuzzer); dpkg-dev, desktop-file-utils,
+# appstream and file: building and checking the Debian package.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev
           libqt6serialport6 qt6-translations-l10n fonts-liberation2 fonts-dejavu-core
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file)
 
 missing=()
 for p in "${packages[@]}"; do

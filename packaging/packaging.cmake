@@ -1,0 +1,106 @@
+# Installation and the Debian package (CPack). Included at the end of the
+# top-level CMakeLists.txt, once every program target exists.
+#
+#   scripts/package.sh            builds build-pkg/rk5tools_<version>_amd64.deb
+#   scripts/package.sh --check    and checks it
+#
+# Linux only: the launchers, icons, metainfo and man pages are of no use elsewhere.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
+
+include(GNUInstallDirs)
+
+set(RK5_APP_ID org.example.rk5tools)
+set(RK5_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# The window programs: launcher, icon (64x64, as drawn) and man page each.
+set(RK5_WINDOW_PROGRAMS RK5E RK5E_DE16 TLWX22)
+set(RK5_ICON_RK5E ${PROJECT_SOURCE_DIR}/receiver/icons/RK5E.png)
+set(RK5_ICON_RK5E_DE16 ${PROJECT_SOURCE_DIR}/outputunit/icons/RK5E_DE16.png)
+set(RK5_ICON_TLWX22 ${PROJECT_SOURCE_DIR}/detector/icons/TLWX22.png)
+
+# Everything in /usr/bin: the window programs, the simulator and, when it is
+# part of the build, the command-line tool.
+set(RK5_PACKAGED_PROGRAMS ${RK5_WINDOW_PROGRAMS} rk5sim)
+if(TARGET rk5ctl)
+    list(APPEND RK5_PACKAGED_PROGRAMS rk5ctl)
+endif()
+
+install(TARGETS ${RK5_PACKAGED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+foreach(program IN LISTS RK5_WINDOW_PROGRAMS)
+    install(FILES ${RK5_PACKAGING_DIR}/${RK5_APP_ID}.${program}.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${RK5_ICON_${program}}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
+            RENAME ${RK5_APP_ID}.${program}.png)
+endforeach()
+# One AppStream component for the suite, launchable from each launcher.
+set(RK5_CTL_PROVIDES "")
+if(TARGET rk5ctl)
+    set(RK5_CTL_PROVIDES "<binary>rk5ctl</binary>")
+endif()
+configure_file(${RK5_PACKAGING_DIR}/${RK5_APP_ID}.metainfo.xml.in
+               ${CMAKE_CURRENT_BINARY_DIR}/packaging/${RK5_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/${RK5_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Man pages, compressed as Debian wants them (gzip -9n: no name, no time stamp,
+# so each page is the same on every build).
+set(man_pages)
+foreach(program IN LISTS RK5_PACKAGED_PROGRAMS)
+    set(page ${CMAKE_CURRENT_BINARY_DIR}/packaging/man/${program}.1.gz)
+    add_custom_command(
+        OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging/man
+        COMMAND gzip -9n -c ${RK5_PACKAGING_DIR}/man/${program}.1 > ${page}
+        DEPENDS ${RK5_PACKAGING_DIR}/man/${program}.1
+        COMMENT "Compressing man page ${program}.1"
+        VERBATIM)
+    list(APPEND man_pages ${page})
+endforeach()
+add_custom_target(rk5_man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# What the package needs built, and nothing more (no tests, no benchmarks):
+# scripts/package.sh builds this target, then runs cpack.
+add_custom_target(rk5_package_contents)
+add_dependencies(rk5_package_contents ${RK5_PACKAGED_PROGRAMS} rk5_man_pages)
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rk5tools)
+set(CPACK_PACKAGE_VENDOR "rk5tools")
+set(CPACK_PACKAGE_CONTACT "rk5tools developers <rk5tools@example.org>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://rk5tools.example.org/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "configuration programs for 434/868 MHz radio signalling devices")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Desktop programs (German user interface) that read, edit, program and
+verify the 128-byte EEPROM of the devices of a short-range radio signalling
+system over an RS-232 port or a USB-serial adapter, and load and save their
+configuration files:
+ RK5E       receiver base unit (Funksystem Empfänger), files *.e01;
+ RK5E_DE16  16-output unit (Funkempfänger Direktausgabe), files *.oc1;
+ TLWX22     detector (Funksystem Melder), files *.m01.
+.
+rk5sim plays any of these devices on a pseudo-terminal, so the programs can be
+tried without hardware.")
+if(TARGET rk5ctl)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION "
+rk5ctl reads, programs, verifies and resets a device from the command line.")
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Libraries from the binaries; the rest is loaded at run time: Qt's platform
+# plugins (without them no window opens), Qt's German dialog texts and the
+# fonts that stand in for the forms' Windows fonts.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2")
+set(CPACK_STRIP_FILES ON)
+# Owner root, directories 0755, files 0644 (programs 0755), whoever builds it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
