@@ -74,4 +74,10 @@ void storePowerIndex(ImageArray& image, int index)
     image[powerCell] = std::uint8_t(index & 0xFF);
 }
 
+void applyRefreshCells(ImageArray& image)
+{
+    limitPowerIndex(image);
+    commitField(image, Field::Tantwort, waitTimeText(image));
+}
+
 } // namespace DetectorSettings

@@ -146,4 +146,9 @@ int limitPowerIndex(ImageArray& image);
 // Stores the list's index; -1 (typed text matching no item) becomes 255.
 void storePowerIndex(ImageArray& image, int index);
 
+// The cells a refresh of the form writes into the image, for an image that no
+// form shows (read or loaded from the command line): cell 17 limited to the
+// power list, and the wait time in cells 21 and 22 committed from the address.
+void applyRefreshCells(ImageArray& image);
+
 } // namespace DetectorSettings

@@ -1,6 +1,8 @@
 #include "appstart.h"
 
 #include "platformservices.h"
+#include "qserialportline.h"
+#include "tracingline.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -27,6 +29,26 @@ int fitAxis(int start, int size, int low, int high)
 }
 
 } // namespace
+
+SerialLine* programSerialLine(const QStringList& arguments, QString& error)
+{
+    QString path = qEnvironmentVariable("RK5_TRACE");
+    const QString option = QStringLiteral("--trace");
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == option && i + 1 < arguments.size())
+            path = arguments.at(++i);
+        else if (argument.startsWith(option + QLatin1Char('=')))
+            path = argument.mid(option.size() + 1);
+    }
+    if (path.isEmpty())
+        return nullptr;
+    QString why;
+    SerialLine* line = TracingLine::wrap(new QSerialPortLine, path, why);
+    if (!why.isEmpty())
+        error = QStringLiteral("Die Trace-Datei %1 kann nicht angelegt werden: %2").arg(path, why);
+    return line;
+}
 
 void prepareApplication(const DeviceProfile& profile)
 {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "deviceprofile.h"
+#include "platformservices.h"
 
 #include <QApplication>
 #include <QRect>
 #include <optional>
 
 class QMainWindow;
+class SerialLine;
 
 // Application-wide settings of a program: name, style, font fallbacks, icon and
 // the desktop's platform services.
@@ -23,6 +25,13 @@ QPoint firstPlace(const QSize& frameSize, const QRect& available, const DevicePr
 void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
                     std::optional<QRect> available = std::nullopt);
 
+// The serial line a program starts with: a real port, traced into a file when
+// the command line says `--trace FILE` (or `--trace=FILE`) or the environment
+// RK5_TRACE=FILE (the command line wins). nullptr means an untraced real port,
+// which the window makes itself. When the trace file cannot be created,
+// `error` says why and the port is not traced.
+SerialLine* programSerialLine(const QStringList& arguments, QString& error);
+
 // Program start: application object, main window (whose constructor runs its
 // creation rule), the windows that follow it, then the message loop until the
 // main window closes.
@@ -30,8 +39,11 @@ template <class Window> int runProgram(int argc, char** argv, const DeviceProfil
 {
     QApplication app(argc, argv);
     prepareApplication(profile);
-    Window window;
+    QString traceError;
+    Window window(programSerialLine(QCoreApplication::arguments(), traceError));
     window.createStartWindows();
     showMainWindow(window, profile);
+    if (!traceError.isEmpty())
+        platform().showError(&window, window.windowTitle(), traceError);
     return app.exec();
 }

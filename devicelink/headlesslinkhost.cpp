@@ -1,0 +1,97 @@
+#include "headlesslinkhost.h"
+
+#include "transferlink.h"
+
+HeadlessLinkHost::HeadlessLinkHost(QObject* parent) : QObject(parent)
+{
+    replyTimer.setSingleShot(true);
+    resetTimer.setSingleShot(true);
+    // A timeout of 1000 ms must not come early: the default coarse timer may
+    // fire up to 5 % before its time.
+    replyTimer.setTimerType(Qt::PreciseTimer);
+    resetTimer.setTimerType(Qt::PreciseTimer);
+    connect(&replyTimer, &QTimer::timeout, this, &HeadlessLinkHost::replyTimerExpired);
+    connect(&resetTimer, &QTimer::timeout, this, &HeadlessLinkHost::resetTimerExpired);
+}
+
+void HeadlessLinkHost::armReplyTimer()
+{
+    replyTimer.start(TransferLink::replyTimeoutMs);
+}
+
+void HeadlessLinkHost::stopReplyTimer()
+{
+    replyTimer.stop();
+}
+
+void HeadlessLinkHost::startResetTimer()
+{
+    resetTimer.start(TransferLink::resetWindowMs);
+}
+
+void HeadlessLinkHost::stopResetTimer()
+{
+    resetTimer.stop();
+}
+
+void HeadlessLinkHost::showGauge(bool visible)
+{
+    gaugeShown = visible;
+}
+
+void HeadlessLinkHost::setGauge(int value)
+{
+    if (value == percent)
+        return;
+    percent = value;
+    emit progressChanged();
+}
+
+QString HeadlessLinkHost::infoText() const
+{
+    return info;
+}
+
+void HeadlessLinkHost::setInfo(const QString& text, InfoColour newColour)
+{
+    setInfoText(text);
+    colour = newColour;
+}
+
+void HeadlessLinkHost::setInfoText(const QString& text)
+{
+    if (text == info)
+        return;
+    info = text;
+    emit progressChanged();
+}
+
+void HeadlessLinkHost::setInfoColour(InfoColour newColour)
+{
+    colour = newColour;
+}
+
+void HeadlessLinkHost::setTransferControlsEnabled(bool on)
+{
+    enabled = on;
+    if (on)
+        emit transferEnded();
+}
+
+void HeadlessLinkHost::showSysListing(const QStringList& lines)
+{
+    listing = lines;
+    emit systemDataComplete();
+}
+
+void HeadlessLinkHost::setFirmwarePanel(bool visible, const QString& minVersion)
+{
+    panelShown = visible;
+    if (visible)
+        panelVersion = minVersion;
+}
+
+void HeadlessLinkHost::showdata()
+{
+    emit refreshRequested();
+}

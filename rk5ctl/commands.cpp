@@ -1,0 +1,308 @@
+#include "commands.h"
+
+#include "configfile.h"
+#include "devicekinds.h"
+#include "linksession.h"
+#include "reporter.h"
+#include "serialline.h"
+#include "transferlink.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <iostream>
+#include <string>
+
+namespace {
+
+QString quoted(const char* text)
+{
+    return QLatin1Char('"') + QString::fromUtf8(text) + QLatin1Char('"');
+}
+
+// The firmware label's text, as the window shows it and writes it to a file.
+QString firmwareText(const SysDataArray& sdata)
+{
+    return versionText(sdata[2], sdata[1]);
+}
+
+} // namespace
+
+ExitStatus Commands::run()
+{
+    switch (opt.command) {
+    case CtlOptions::Command::Info:
+        return info();
+    case CtlOptions::Command::Read:
+        return read();
+    case CtlOptions::Command::Program:
+        return program();
+    case CtlOptions::Command::Verify:
+        return verify();
+    case CtlOptions::Command::Reset:
+        break;
+    }
+    return reset();
+}
+
+ExitStatus Commands::failed(const TransferResult& result) const
+{
+    out.failure(result.message);
+    return result.status;
+}
+
+void Commands::warnAboutFirmware() const
+{
+    const DeviceProfile* profile = session.profile();
+    if (!profile || profile->firmwareCheck == FirmwareCheck::None || out.isQuiet())
+        return;
+    const SysDataArray& sdata = session.image.SDATA;
+    if (firmwareVersion(sdata) >= profile->minFirmware)
+        return;
+    const QString minimum = versionText(profile->minFirmware / 256, profile->minFirmware % 256);
+    if (profile->firmwareCheck == FirmwareCheck::AtSystemData) {
+        out.failure(QStringLiteral("ACHTUNG: diese PC-Software erfordert mindestens eine "
+                                   "Geräte-Firmware mit der Versionsnummer v%1 um alle "
+                                   "Funktionen nützen zu können.")
+                        .arg(minimum));
+    } else if (sdata[2] != 0 || sdata[1] != 0) {
+        out.failure(QStringLiteral("!!! diese Software erfordert eine Firmwareversion ab %1 um "
+                                   "alle Funktionen nutzen zu können !!!")
+                        .arg(minimum));
+    }
+}
+
+// --- info -------------------------------------------------------------------
+
+ExitStatus Commands::info()
+{
+    const TransferResult result = session.readout();
+    // A checksum error concerns the image, not the system data shown here.
+    const bool haveSysData = result.ok() || result.status == ExitStatus::ChecksumError ||
+                             result.status == ExitStatus::WrongDevice;
+    if (!haveSysData)
+        return failed(result);
+
+    const SysDataArray& sdata = session.image.SDATA;
+    const DeviceProfile* profile = DeviceKinds::byCode(sdata[0]);
+    const int count = profile ? profile->sysDataCount : int(sdata.size());
+    const bool band = !profile || profile->hasFreqBand;
+    const bool checksum = result.ok();
+    if (opt.json) {
+        QJsonObject o;
+        o[QStringLiteral("port")] = session.line().portName();
+        o[QStringLiteral("deviceCode")] = int(sdata[0]);
+        o[QStringLiteral("device")] =
+            profile ? QJsonValue(DeviceKinds::nameOf(*profile)) : QJsonValue(QJsonValue::Null);
+        o[QStringLiteral("program")] = profile ? QJsonValue(QLatin1String(profile->programName))
+                                               : QJsonValue(QJsonValue::Null);
+        o[QStringLiteral("firmware")] = firmwareText(sdata);
+        o[QStringLiteral("band")] =
+            band ? QJsonValue(freqBandText(sdata)) : QJsonValue(QJsonValue::Null);
+        if (result.status != ExitStatus::WrongDevice)
+            o[QStringLiteral("checksumOk")] = checksum;
+        QJsonArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes.append(int(sdata[std::size_t(i)]));
+        o[QStringLiteral("systemData")] = bytes;
+        out.data(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)).trimmed());
+    } else {
+        QStringList lines;
+        lines << QStringLiteral("Port: %1").arg(session.line().portName());
+        lines << QStringLiteral("Gerätecode: %1 (%2)")
+                     .arg(sdata[0])
+                     .arg(profile ? DeviceKinds::nameOf(*profile) + QStringLiteral(", ") +
+                                        QLatin1String(profile->programName)
+                                  : QStringLiteral("unbekannt"));
+        lines << QStringLiteral("Firmware: %1").arg(firmwareText(sdata));
+        if (band)
+            lines << QStringLiteral("Frequenzband: %1").arg(freqBandText(sdata));
+        if (result.status != ExitStatus::WrongDevice)
+            lines << QStringLiteral("EEPROM-Checksumme: %1")
+                         .arg(checksum ? QStringLiteral("in Ordnung") : QStringLiteral("Fehler"));
+        lines << QStringLiteral("Systemdaten:");
+        for (int i = 0; i < count; ++i)
+            lines << TransferLink::sysListingLine(i, sdata[std::size_t(i)]);
+        out.data(lines.join(QLatin1Char('\n')));
+    }
+    if (result.status == ExitStatus::WrongDevice)
+        return failed(result);
+    warnAboutFirmware();
+    return ExitStatus::Ok;
+}
+
+// --- read -------------------------------------------------------------------
+
+ExitStatus Commands::read()
+{
+    const TransferResult result = session.readout();
+    if (!result.ok() && result.status != ExitStatus::ChecksumError)
+        return failed(result);
+    // As the window after its readout: the refresh has written its cells before
+    // the file is built. An image with a checksum error is saved all the same,
+    // as the window lets the user do; the error is reported below.
+    ImageArray cells = session.image.EDATA;
+    DeviceKinds::applyRefresh(*session.profile(), cells);
+    if (!saveFile(cells))
+        return ExitStatus::FileError;
+    warnAboutFirmware();
+    if (!result.ok())
+        return failed(result);
+    out.success(result.message);
+    out.success(QStringLiteral("file gespeichert: %1").arg(opt.file));
+    return ExitStatus::Ok;
+}
+
+bool Commands::saveFile(const ImageArray& cells) const
+{
+    const DeviceProfile& profile = *session.profile();
+    const QByteArray bytes = ConfigFile::encode(
+        ConfigFile::buildLines(cells, session.line().portName(), firmwareText(session.image.SDATA),
+                               profile.versionMajor, profile.versionMinor));
+    // Written beside the target and renamed over it when complete, as the window
+    // saves: a failed save leaves an existing file as it was.
+    QSaveFile file(opt.file);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    out.failure(QStringLiteral(" Fehler bei ") + quoted("Datei speichern!") + QLatin1Char('\n') +
+                opt.file + QStringLiteral(": ") + file.errorString());
+    return false;
+}
+
+// --- program ----------------------------------------------------------------
+
+std::optional<ImageArray> Commands::loadFile() const
+{
+    QFile file;
+    QString why;
+    std::optional<ConfigFile::Content> content;
+    if (ConfigFile::openForReading(file, opt.file, why)) {
+        content = ConfigFile::read(file);
+        if (!content)
+            why = QStringLiteral("keine vollständige Konfigurationsdatei");
+    }
+    if (!content) {
+        out.failure(QStringLiteral(" Fehler bei ") + quoted("Datei laden!") + QLatin1Char('\n') +
+                    opt.file + QStringLiteral(": ") + why);
+        return std::nullopt;
+    }
+    // The port stays the one given on the command line; the file's port line
+    // is not used.
+    return content->cells;
+}
+
+ExitStatus Commands::program()
+{
+    const std::optional<ImageArray> cells = loadFile();
+    if (!cells)
+        return ExitStatus::FileError;
+    if (opt.series)
+        return programSeries(*cells);
+    const TransferResult result = session.program(*cells);
+    warnAboutFirmware();
+    if (!result.ok())
+        return failed(result);
+    out.success(result.message);
+    return ExitStatus::Ok;
+}
+
+ExitStatus Commands::programSeries(const ImageArray& cells)
+{
+    int succeeded = 0;
+    int failures = 0;
+    ExitStatus lastFailure = ExitStatus::Ok;
+    for (int device = 1;; ++device) {
+        const TransferResult result = session.program(cells);
+        // Every later device must be of the kind of the first one found.
+        session.lockDevice();
+        warnAboutFirmware();
+        if (result.ok()) {
+            ++succeeded;
+            out.success(QStringLiteral("Gerät %1: %2").arg(device).arg(result.message));
+        } else {
+            ++failures;
+            lastFailure = result.status;
+            out.failure(QStringLiteral("Gerät %1: %2").arg(device).arg(result.message));
+        }
+        // The port is free while devices are swapped.
+        session.line().close();
+        out.prompt(QStringLiteral("%1 erfolgreich, %2 fehlgeschlagen. Nächstes Gerät anschließen "
+                                  "und Enter drücken, q beendet: ")
+                       .arg(succeeded)
+                       .arg(failures));
+        std::string answer;
+        if (!std::getline(std::cin, answer)) {
+            out.prompt(QStringLiteral("\n"));
+            break;
+        }
+        if (QString::fromLocal8Bit(answer.c_str())
+                .trimmed()
+                .compare(QLatin1String("q"), Qt::CaseInsensitive) == 0)
+            break;
+    }
+    const QString summary = QStringLiteral("Serie beendet: %1 erfolgreich, %2 fehlgeschlagen")
+                                .arg(succeeded)
+                                .arg(failures);
+    if (failures > 0) {
+        out.failure(summary);
+        return lastFailure;
+    }
+    out.success(summary);
+    return ExitStatus::Ok;
+}
+
+// --- verify -----------------------------------------------------------------
+
+ExitStatus Commands::verify()
+{
+    const std::optional<ImageArray> cells = loadFile();
+    if (!cells)
+        return ExitStatus::FileError;
+    const TransferResult result = session.readout();
+    if (!result.ok() && result.status != ExitStatus::ChecksumError)
+        return failed(result);
+    warnAboutFirmware();
+
+    // The file as `program` would write it: refreshed, with a fresh checksum.
+    const DeviceProfile& profile = *session.profile();
+    ImageArray expected = *cells;
+    DeviceKinds::applyRefresh(profile, expected);
+    storeChecksum(expected, profile);
+    const ImageArray& device = session.image.EDATA;
+    int differences = 0;
+    for (int cell = 0; cell < profile.verifyCount; ++cell) {
+        const auto i = std::size_t(cell);
+        if (device[i] == expected[i])
+            continue;
+        ++differences;
+        out.data(QStringLiteral("Zelle %1: Gerät %2, Datei %3")
+                     .arg(cell, 3)
+                     .arg(device[i], 3)
+                     .arg(expected[i], 3));
+    }
+    if (differences > 0) {
+        out.failure(QStringLiteral("Fehler EEPROM Verify !!!\n%1 von %2 Zellen weichen ab")
+                        .arg(differences)
+                        .arg(profile.verifyCount));
+        return ExitStatus::VerifyFailed;
+    }
+    if (!result.ok())
+        return failed(result);
+    out.success(QStringLiteral("Gerät und Datei stimmen überein (Zellen 0 bis %1)")
+                    .arg(profile.verifyCount - 1));
+    return ExitStatus::Ok;
+}
+
+// --- reset ------------------------------------------------------------------
+
+ExitStatus Commands::reset()
+{
+    const TransferResult result = session.reset();
+    if (!result.ok())
+        return failed(result);
+    out.success(result.message);
+    return ExitStatus::Ok;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "deviceprofile.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks of rk5ctl.
+struct CtlOptions
+{
+    enum class Command { Info, Read, Program, Verify, Reset };
+    Command command = Command::Info;
+    QString file; // read, program, verify
+    QString port = QStringLiteral("COM1");
+    const DeviceProfile* device = nullptr; // nullptr: from the device code
+    bool json = false;
+    bool quiet = false;
+    bool series = false;
+    QString traceFile;
+};
+
+struct ParsedCtlOptions
+{
+    enum class Outcome { Run, ShowHelp, ShowVersion, Refuse };
+    Outcome outcome = Outcome::Run;
+    CtlOptions options;
+    QString text; // help text, or why the command line was refused
+};
+
+// `arguments` without the program name.
+ParsedCtlOptions parseCtlOptions(const QStringList& arguments);
+QString ctlUsage();

@@ -1,0 +1,68 @@
+#include "devicekinds.h"
+
+#include "detectorsettings.h"
+#include "receiversettings.h"
+
+#include <array>
+
+namespace {
+
+struct Kind
+{
+    const char* name;
+    const DeviceProfile* profile;
+};
+
+constexpr std::array<Kind, 3> kinds{{
+    {"receiver", &receiverProfile},
+    {"outputunit", &outputUnitProfile},
+    {"detector", &detectorProfile},
+}};
+
+} // namespace
+
+namespace DeviceKinds {
+
+QStringList names()
+{
+    QStringList list;
+    for (const Kind& k : kinds)
+        list << QLatin1String(k.name);
+    return list;
+}
+
+const DeviceProfile* byName(const QString& name)
+{
+    for (const Kind& k : kinds)
+        if (name == QLatin1String(k.name))
+            return k.profile;
+    return nullptr;
+}
+
+const DeviceProfile* byCode(std::uint8_t code)
+{
+    for (const Kind& k : kinds)
+        if (k.profile->deviceCode == code)
+            return k.profile;
+    return nullptr;
+}
+
+QString nameOf(const DeviceProfile& profile)
+{
+    for (const Kind& k : kinds)
+        if (k.profile == &profile)
+            return QLatin1String(k.name);
+    return QString();
+}
+
+void applyRefresh(const DeviceProfile& profile, ImageArray& image)
+{
+    stampVersionCells(image, profile);
+    if (&profile == &receiverProfile)
+        ReceiverSettings::applyRefreshCells(image);
+    else if (&profile == &detectorProfile)
+        DetectorSettings::applyRefreshCells(image);
+    // The output unit's refresh writes no cell.
+}
+
+} // namespace DeviceKinds

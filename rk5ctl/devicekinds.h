@@ -1,0 +1,25 @@
+#pragma once
+
+#include "configimage.h"
+#include "deviceprofile.h"
+
+#include <QString>
+#include <QStringList>
+
+// The three devices rk5ctl serves, by name and by device code, and what their
+// programs' form refresh makes of an image.
+namespace DeviceKinds {
+
+// "receiver", "outputunit", "detector"
+QStringList names();
+// nullptr for a name or code of no known device.
+const DeviceProfile* byName(const QString& name);
+const DeviceProfile* byCode(std::uint8_t code);
+QString nameOf(const DeviceProfile& profile);
+
+// The cells the device's window writes into its image on every refresh: the
+// version stamp and the derived and clamped cells. A file saved after a readout
+// and an image programmed after a load carry them.
+void applyRefresh(const DeviceProfile& profile, ImageArray& image);
+
+} // namespace DeviceKinds

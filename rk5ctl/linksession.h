@@ -1,0 +1,74 @@
+#pragma once
+
+#include "configimage.h"
+#include "exitstatus.h"
+#include "headlesslinkhost.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class ProgressLine;
+class SerialLine;
+class TransferLink;
+
+// The outcome of one transfer: its status and the message the window's info
+// line would show (with the cause where the line gives one).
+struct TransferResult
+{
+    ExitStatus status = ExitStatus::Ok;
+    QString message;
+    bool ok() const { return status == ExitStatus::Ok; }
+};
+
+// The device link of rk5ctl: a TransferLink on a headless host, each transfer
+// run to its end in a local event loop. The device is the one given, or the one
+// the first system data block names: a refused block of a known other device
+// restarts the transfer with that device's profile.
+class LinkSession : public QObject
+{
+    Q_OBJECT
+public:
+    // Takes over `line`. `device` nullptr: taken from the device code.
+    LinkSession(SerialLine* line, const DeviceProfile* device, ProgressLine& progress);
+    ~LinkSession() override;
+
+    SerialLine& line() const { return *serial; }
+    // The device's profile once known (given, or found by a transfer).
+    const DeviceProfile* profile() const { return known; }
+    // Keeps the device found so far for all later transfers (series programming).
+    void lockDevice() { locked = known != nullptr; }
+
+    ConfigImage image;
+
+    // A readout: system data, then the 128-byte image into image.EDATA.
+    TransferResult readout();
+    // Programs `cells` with the device's refresh applied (as a window would
+    // program the image it loaded), then verifies by readback.
+    TransferResult program(const ImageArray& cells);
+    TransferResult reset();
+
+Q_SIGNALS:
+    // A message of the line outside the transfer's own result (a lost port).
+    void lineMessage(const QString& message);
+
+private:
+    using Start = void (TransferLink::*)();
+    TransferResult run(Start start, const std::function<void(const DeviceProfile&)>& prepare);
+    TransferResult runOnce(Start start);
+    TransferResult classify();
+    void useProfile(const DeviceProfile& profile);
+    void onCharactersReceived();
+    void onReplyTimeout();
+
+    std::unique_ptr<SerialLine> serial;
+    HeadlessLinkHost host;
+    std::unique_ptr<TransferLink> link;
+    ProgressLine& progress;
+    const DeviceProfile* current = nullptr; // the profile of `link`
+    const DeviceProfile* known = nullptr;
+    bool systemDataSeen = false;
+    bool locked = false;
+    bool timedOut = false;
+    bool echoRefused = false;
+};

@@ -1,0 +1,61 @@
+// rk5ctl: the three devices from the command line, on the windows' transfer
+// engine. `rk5ctl --help` lists the commands and exit statuses.
+#include "commands.h"
+#include "ctloptions.h"
+#include "exitstatus.h"
+#include "linksession.h"
+#include "progressline.h"
+#include "qserialportline.h"
+#include "reporter.h"
+#include "tracingline.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+
+    const ParsedCtlOptions parsed = parseCtlOptions(app.arguments().mid(1));
+    switch (parsed.outcome) {
+    case ParsedCtlOptions::Outcome::ShowHelp:
+        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+        return exitCode(ExitStatus::Ok);
+    case ParsedCtlOptions::Outcome::ShowVersion:
+        std::printf("rk5ctl %s\n", PROJECT_VERSION);
+        return exitCode(ExitStatus::Ok);
+    case ParsedCtlOptions::Outcome::Refuse:
+        std::fprintf(stderr, "rk5ctl: %s\nrk5ctl --help lists the commands and options.\n",
+                     parsed.text.toLocal8Bit().constData());
+        return exitCode(ExitStatus::BadArguments);
+    case ParsedCtlOptions::Outcome::Run:
+        break;
+    }
+    const CtlOptions& options = parsed.options;
+
+    ProgressLine progress;
+    progress.setEnabled(!options.quiet);
+    const Reporter reporter(progress, options.quiet);
+
+    SerialLine* line = new QSerialPortLine;
+    line->setPortName(options.port);
+    if (!options.traceFile.isEmpty()) {
+        QString why;
+        line = TracingLine::wrap(line, options.traceFile, why);
+        if (!why.isEmpty()) {
+            delete line;
+            reporter.failure(QStringLiteral("Trace-Datei %1 kann nicht angelegt werden: %2")
+                                 .arg(options.traceFile, why));
+            return exitCode(ExitStatus::FileError);
+        }
+    }
+    LinkSession session(line, options.device, progress);
+    QObject::connect(&session, &LinkSession::lineMessage, &session,
+                     [&reporter](const QString& message) { reporter.failure(message); });
+    Commands commands(options, session, reporter);
+    const ExitStatus status = commands.run();
+    session.line().close();
+    return exitCode(status);
+}

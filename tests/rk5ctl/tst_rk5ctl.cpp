@@ -1,0 +1,440 @@
+#include "appstart.h"
+#include "configfile.h"
+#include "fakeplatform.h"
+#include "simprocess.h"
+#include "testdata.h"
+#include "toolwindows.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int transferMs = 15000;
+
+QString deviceArg(Tool tool)
+{
+    switch (tool) {
+    case Tool::Receiver:
+        return QStringLiteral("receiver");
+    case Tool::OutputUnit:
+        return QStringLiteral("outputunit");
+    case Tool::Detector:
+        break;
+    }
+    return QStringLiteral("detector");
+}
+
+std::unique_ptr<MainWindowBase> makeWindow(Tool tool, SerialLine* line = nullptr)
+{
+    std::unique_ptr<MainWindowBase> window;
+    switch (tool) {
+    case Tool::Receiver:
+        window = std::make_unique<TFRK5E>(line);
+        break;
+    case Tool::OutputUnit:
+        window = std::make_unique<TFRK5EOC1>(line);
+        break;
+    case Tool::Detector:
+        window = std::make_unique<TFRK5M>(line);
+        break;
+    }
+    window->createStartWindows();
+    return window;
+}
+
+QString info(const MainWindowBase& w)
+{
+    return w.findChild<QLabel*>(QStringLiteral("info"))->text();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The TX and RX lines of a trace, in order: direction, bytes, time.
+struct TraceEntry
+{
+    QByteArray direction;
+    QByteArray bytes;
+    qint64 micros;
+};
+
+QList<TraceEntry> trafficOf(const QByteArray& trace)
+{
+    QList<TraceEntry> entries;
+    for (const QByteArray& line : trace.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3 || (fields[1] != "TX" && fields[1] != "RX"))
+            continue;
+        QByteArray bytes;
+        for (qsizetype i = 2; i < fields.size(); ++i)
+            bytes += char(fields[i].toInt(nullptr, 16));
+        entries.append({fields[1], bytes, fields[0].toLongLong()});
+    }
+    return entries;
+}
+
+struct CtlRun
+{
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+} // namespace
+
+// rk5ctl against rk5sim on a pseudo-terminal bound to COM1 in a temporary
+// configuration folder, compared with the windows where they must agree.
+class TestRk5ctl : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void readMatchesWindowSave_data();
+    void readMatchesWindowSave();
+    void infoJson_data();
+    void infoJson();
+    void programThenVerifyHiddenFile();
+    void exitStatus_data();
+    void exitStatus();
+    void seriesGoesOnAfterFailure();
+    void traceOfReadout_data();
+    void traceOfReadout();
+
+private:
+    CtlRun ctl(const QStringList& arguments);
+    QProcess* startCtl(const QStringList& arguments);
+    QString writeConfig(const ImageArray& cells, const QString& name);
+    std::unique_ptr<SimProcess> startSim(const QStringList& arguments);
+
+    QTemporaryDir configHome;
+    FakePlatform fake;
+    QString goodReceiverFile;
+};
+
+void TestRk5ctl::initTestCase()
+{
+    QVERIFY(configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    ImageArray cells = randomImage();
+    cells[17] = 2; // a valid power, so the refresh leaves the file's cells
+    goodReceiverFile = writeConfig(cells, QStringLiteral("good.e01"));
+    QVERIFY(!goodReceiverFile.isEmpty());
+}
+
+QString TestRk5ctl::writeConfig(const ImageArray& cells, const QString& name)
+{
+    const QString path = configHome.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(ConfigFile::encode(
+        ConfigFile::buildLines(cells, QStringLiteral("COM1"), QStringLiteral("1.02"), 1, 0)));
+    return path;
+}
+
+std::unique_ptr<SimProcess> TestRk5ctl::startSim(const QStringList& arguments)
+{
+    return std::make_unique<SimProcess>(configHome.path(), QStringLiteral("COM1"), arguments);
+}
+
+QProcess* TestRk5ctl::startCtl(const QStringList& arguments)
+{
+    auto* process = new QProcess(this);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+    process->setProcessEnvironment(env);
+    process->start(QStringLiteral(RK5CTL_PATH), arguments);
+    return process;
+}
+
+CtlRun TestRk5ctl::ctl(const QStringList& arguments)
+{
+    std::unique_ptr<QProcess> process(startCtl(arguments));
+    process->closeWriteChannel();
+    CtlRun run;
+    if (!process->waitForFinished(30000) || process->exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process->exitCode();
+    run.out = process->readAllStandardOutput();
+    run.err = QString::fromUtf8(process->readAllStandardError());
+    return run;
+}
+
+void TestRk5ctl::readMatchesWindowSave_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::newRow("receiver") << Tool::Receiver;
+    QTest::newRow("outputunit") << Tool::OutputUnit;
+    QTest::newRow("detector") << Tool::Detector;
+}
+
+// The device kind is found from its code (no --device); the file is the one the
+// window saves after its own readout of the same device, to the byte.
+void TestRk5ctl::readMatchesWindowSave()
+{
+    QFETCH(Tool, tool);
+    ImageArray cells = randomImage();
+    cells[10] = 0; // the detector's address 0: its refresh corrects the wait time
+    cells[17] = 9; // a power beyond the list: the refresh limits it
+    storeChecksum(cells, profileOf(tool));
+    const QString eeprom = writeConfig(cells, QStringLiteral("device.cfg"));
+    auto sim = startSim({"--device", deviceArg(tool), "--eeprom", eeprom, "--firmware", "1.07"});
+    QVERIFY2(sim->started(), sim->errors().constData());
+
+    const QString ctlFile = configHome.filePath(QStringLiteral("ctl.cfg"));
+    const CtlRun run = ctl({"read", ctlFile});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.err.trimmed(),
+             QStringLiteral("Daten erfolgreich gelesen\nfile gespeichert: ") + ctlFile);
+
+    const QString windowFile = configHome.filePath(QStringLiteral("window.cfg"));
+    {
+        auto window = makeWindow(tool);
+        window->LeseButtonClick();
+        QTRY_COMPARE_WITH_TIMEOUT(info(*window), QStringLiteral("Daten erfolgreich gelesen"),
+                                  transferMs);
+        fake.fileAnswers << windowFile;
+        window->Speichern1Click();
+        QCOMPARE(info(*window), QStringLiteral(" file gespeichert "));
+    }
+    QVERIFY(!contents(windowFile).isEmpty());
+    QCOMPARE(contents(ctlFile), contents(windowFile));
+    QVERIFY(contents(ctlFile).contains("Firmware: 1.07\r\n"));
+}
+
+void TestRk5ctl::infoJson_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QJsonValue>("band");
+    QTest::newRow("receiver 868 MHz")
+        << Tool::Receiver << QStringList{"--band", "868"} << "1.02" << QJsonValue("868 MHz");
+    QTest::newRow("output unit, no band")
+        << Tool::OutputUnit << QStringList{} << "1.02" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("detector, old firmware")
+        << Tool::Detector << QStringList{"--firmware", "1.01"} << "1.01" << QJsonValue("434 MHz");
+}
+
+void TestRk5ctl::infoJson()
+{
+    QFETCH(Tool, tool);
+    QFETCH(QStringList, simArguments);
+    QFETCH(QString, firmware);
+    QFETCH(QJsonValue, band);
+    auto sim = startSim(QStringList{"--device", deviceArg(tool)} + simArguments);
+    QVERIFY2(sim->started(), sim->errors().constData());
+
+    const CtlRun run = ctl({"info", "--json"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(run.out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    const DeviceProfile& profile = profileOf(tool);
+    QCOMPARE(o.value("deviceCode").toInt(), int(profile.deviceCode));
+    QCOMPARE(o.value("device").toString(), deviceArg(tool));
+    QCOMPARE(o.value("program").toString(), QLatin1String(profile.programName));
+    QCOMPARE(o.value("firmware").toString(), firmware);
+    QCOMPARE(o.value("band"), band);
+    QCOMPARE(o.value("port").toString(), QStringLiteral("COM1"));
+    QCOMPARE(o.value("systemData").toArray().size(), profile.sysDataCount);
+    QCOMPARE(o.value("systemData").toArray().at(0).toInt(), int(profile.deviceCode));
+}
+
+// A file whose name starts with a dot, programmed and verified; then the same
+// device against a file that differs in one cell.
+void TestRk5ctl::programThenVerifyHiddenFile()
+{
+    auto sim = startSim({"--device", "detector"});
+    QVERIFY2(sim->started(), sim->errors().constData());
+    ImageArray cells = randomImage();
+    cells[17] = 1;
+    const QString hidden = writeConfig(cells, QStringLiteral(".serie.m01"));
+
+    const CtlRun programmed = ctl({"program", hidden, "--device", "detector"});
+    QVERIFY2(programmed.status == 0, qPrintable(programmed.err));
+    QCOMPARE(programmed.err.trimmed(), QStringLiteral("Daten erfolgreich übertragen"));
+
+    const CtlRun verified = ctl({"verify", hidden});
+    QVERIFY2(verified.status == 0, qPrintable(verified.err));
+    QVERIFY(verified.out.isEmpty());
+
+    // What the device holds is the file as the window would have programmed it.
+    ImageArray expected = cells;
+    expected = afterRefresh(Tool::Detector, expected);
+    storeChecksum(expected, detectorProfile);
+    ImageArray other = cells;
+    other[30] = std::uint8_t(expected[30] + 1);
+    const CtlRun differing = ctl({"verify", writeConfig(other, QStringLiteral("other.m01"))});
+    QCOMPARE(differing.status, 8);
+    QVERIFY(differing.err.startsWith(QStringLiteral("Fehler EEPROM Verify !!!")));
+    // Cell 30 and the checksum cell that follows from it.
+    const QStringList listed = QString::fromUtf8(differing.out).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed[0], QStringLiteral("Zelle  30: Gerät %1, Datei %2")
+                            .arg(expected[30], 3)
+                            .arg(std::uint8_t(expected[30] + 1), 3));
+    QVERIFY(listed[1].startsWith(QStringLiteral("Zelle  99: ")));
+}
+
+void TestRk5ctl::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("simArguments"); // empty: no simulator
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // first line of standard error
+
+    const QString out = QStringLiteral("out.e01");
+    const QStringList receiver{"--device", "receiver"};
+    QTest::newRow("no reply at byte 0")
+        << (receiver + QStringList{"--never-answer"}) << QStringList{"read", out} << 5
+        << timeoutText("read system data", 0);
+    QTest::newRow("no reply mid-image")
+        << (receiver + QStringList{"--silent-after", "78"}) << QStringList{"read", out} << 5
+        << timeoutText("read config data", 57);
+    QTest::newRow("wrong echo") << (receiver + QStringList{"--wrong-echo-at", "40"})
+                                << QStringList{"program", "GOOD"} << 7
+                                << timeoutText("write config data", 40);
+    QTest::newRow("readback differs")
+        << (receiver + QStringList{"--readback-differs-at", "50"}) << QStringList{"program", "GOOD"}
+        << 8 << "Fehler EEPROM Verify !!!";
+    QTest::newRow("wrong device") << QStringList{"--device", "detector"}
+                                  << QStringList{"read", out, "--device", "receiver"} << 6
+                                  << QString::fromUtf8(receiverProfile.wrongDeviceText);
+    QTest::newRow("unknown device code")
+        << (receiver + QStringList{"--code", "99"}) << QStringList{"info"} << 6
+        << QString::fromUtf8(receiverProfile.wrongDeviceText);
+    QTest::newRow("bad checksum") << (receiver + QStringList{"--bad-checksum"})
+                                  << QStringList{"read", out} << 9 << "EEPROM Checksum-Fehler";
+    QTest::newRow("port missing") << receiver << QStringList{"info", "--port", "COM99"} << 4
+                                  << "!!! Fehler bei Öffnen von COM99 !!!";
+    QTest::newRow("bad arguments")
+        << QStringList{} << QStringList{"flash"} << 2 << "rk5ctl: unknown command: flash";
+    QTest::newRow("file not loadable")
+        << QStringList{} << QStringList{"program", "no-such-file.e01"} << 3
+        << " Fehler bei \"Datei laden!\"";
+    QTest::newRow("file not writable") << receiver << QStringList{"read", "no/such/dir/x.e01"} << 3
+                                       << " Fehler bei \"Datei speichern!\"";
+    QTest::newRow("reset") << receiver << QStringList{"reset"} << 0 << "Reset-Gerät";
+    QTest::newRow("quiet success")
+        << receiver << QStringList{"read", out, "--quiet"} << 0 << QString();
+}
+
+void TestRk5ctl::exitStatus()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    std::unique_ptr<SimProcess> sim;
+    if (!simArguments.isEmpty()) {
+        sim = startSim(simArguments);
+        QVERIFY2(sim->started(), sim->errors().constData());
+    }
+    for (QString& argument : arguments) {
+        if (argument == QLatin1String("GOOD"))
+            argument = goodReceiverFile;
+        else if (argument.endsWith(QLatin1String(".e01")))
+            argument = configHome.filePath(argument);
+    }
+    const CtlRun run = ctl(arguments);
+    QVERIFY2(run.status == status, qPrintable(run.err));
+    QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), message);
+    // Failures of the port and of files name their cause on the next line.
+    if (status == 3 || status == 4)
+        QVERIFY2(!run.err.section(QLatin1Char('\n'), 1).trimmed().isEmpty(), qPrintable(run.err));
+}
+
+// Two devices on the same port one after the other, the second refusing an
+// echo: the series reports it, goes on to the prompt and counts both.
+void TestRk5ctl::seriesGoesOnAfterFailure()
+{
+    auto sim = startSim({"--device", "receiver"});
+    QVERIFY2(sim->started(), sim->errors().constData());
+    std::unique_ptr<QProcess> series(startCtl({"program", goodReceiverFile, "--series"}));
+    QString err;
+    const auto prompts = [&] {
+        err += QString::fromUtf8(series->readAllStandardError());
+        return err.count(QStringLiteral("Nächstes Gerät anschließen"));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(prompts(), 1, transferMs);
+    QVERIFY(err.contains(QStringLiteral("Gerät 1: Daten erfolgreich übertragen")));
+
+    QVERIFY(sim->stop());
+    sim = startSim({"--device", "receiver", "--wrong-echo-at", "10"});
+    QVERIFY2(sim->started(), sim->errors().constData());
+    series->write("\n");
+    QTRY_COMPARE_WITH_TIMEOUT(prompts(), 2, transferMs);
+    QVERIFY(err.contains(QStringLiteral("Gerät 2: ") + timeoutText("write config data", 10)));
+
+    series->write("q\n");
+    QVERIFY(series->waitForFinished(transferMs));
+    prompts();
+    QCOMPARE(series->exitCode(), 7);
+    QVERIFY(
+        err.trimmed().endsWith(QStringLiteral("Serie beendet: 1 erfolgreich, 1 fehlgeschlagen")));
+}
+
+void TestRk5ctl::traceOfReadout_data()
+{
+    QTest::addColumn<bool>("window");
+    QTest::newRow("rk5ctl --trace") << false;
+    QTest::newRow("RK5E --trace") << true;
+}
+
+// One TX line per request and one RX line per reply, alternating, with the
+// bytes that went over the line and times that never go back.
+void TestRk5ctl::traceOfReadout()
+{
+    QFETCH(bool, window);
+    ImageArray cells = randomImage();
+    storeChecksum(cells, receiverProfile);
+    auto sim = startSim(
+        {"--device", "receiver", "--eeprom", writeConfig(cells, QStringLiteral("traced.e01"))});
+    QVERIFY2(sim->started(), sim->errors().constData());
+    const QString trace = configHome.filePath(QStringLiteral("trace.txt"));
+
+    if (window) {
+        QString error;
+        auto w = makeWindow(Tool::Receiver, programSerialLine({"RK5E", "--trace", trace}, error));
+        QVERIFY(error.isEmpty());
+        w->LeseButtonClick();
+        QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("Daten erfolgreich gelesen"),
+                                  transferMs);
+    } else {
+        const CtlRun run =
+            ctl({"read", configHome.filePath(QStringLiteral("t.e01")), "--trace", trace});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+    }
+
+    const QList<TraceEntry> traffic = trafficOf(contents(trace));
+    QCOMPARE(traffic.size(), 2 * 149);
+    qint64 last = 0;
+    for (int i = 0; i < 149; ++i) {
+        const TraceEntry& request = traffic[2 * i];
+        const TraceEntry& reply = traffic[2 * i + 1];
+        QCOMPARE(request.direction, QByteArray("TX"));
+        QCOMPARE(request.bytes,
+                 i < 21 ? QByteArray{"\x85"} + char(i) : QByteArray{"\x84"} + char(i - 21));
+        QCOMPARE(reply.direction, QByteArray("RX"));
+        QCOMPARE(reply.bytes.size(), 1);
+        if (i == 0)
+            QCOMPARE(int(std::uint8_t(reply.bytes[0])), int(receiverProfile.deviceCode));
+        if (i >= 21)
+            QCOMPARE(int(std::uint8_t(reply.bytes[0])), int(cells[std::size_t(i - 21)]));
+        QVERIFY(request.micros >= last && reply.micros >= request.micros);
+        last = reply.micros;
+    }
+}
+
+QTEST_MAIN(TestRk5ctl)
+#include "tst_rk5ctl.moc"

@@ -1,0 +1,201 @@
+#include "appstart.h"
+#include "ctloptions.h"
+#include "devicekinds.h"
+#include "headlesslinkhost.h"
+#include "testdata.h"
+#include "toolwindows.h"
+#include "tracingline.h"
+#include "transferlink.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ParsedCtlOptions::Outcome)
+
+namespace {
+
+// The TX and RX lines of a trace: direction and bytes.
+struct TraceEntry
+{
+    QByteArray direction;
+    QByteArray bytes;
+};
+
+QList<TraceEntry> trafficOf(const QByteArray& trace)
+{
+    QList<TraceEntry> entries;
+    for (const QByteArray& line : trace.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3 || (fields[1] != "TX" && fields[1] != "RX"))
+            continue;
+        QByteArray bytes;
+        for (qsizetype i = 2; i < fields.size(); ++i)
+            bytes += char(fields[i].toInt(nullptr, 16));
+        entries.append({fields[1], bytes});
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestRk5ctlParts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void refreshMatchesWindow_data();
+    void refreshMatchesWindow();
+    void options_data();
+    void options();
+    void traceKeepsRequestReplyOrder();
+    void windowTraceOption_data();
+    void windowTraceOption();
+};
+
+// rk5ctl writes files and programs images as the windows do after a refresh;
+// the window's own refresh is the reference.
+void TestRk5ctlParts::refreshMatchesWindow_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<ImageArray>("cells");
+    ImageArray zeros{};
+    ImageArray ones;
+    ones.fill(255);
+    for (auto [tool, name] :
+         {std::pair{Tool::Receiver, "receiver"}, std::pair{Tool::OutputUnit, "outputunit"},
+          std::pair{Tool::Detector, "detector"}}) {
+        QTest::addRow("%s zeros", name) << tool << zeros;
+        QTest::addRow("%s all 255", name) << tool << ones;
+        QTest::addRow("%s random", name) << tool << randomImage();
+    }
+}
+
+void TestRk5ctlParts::refreshMatchesWindow()
+{
+    QFETCH(Tool, tool);
+    QFETCH(ImageArray, cells);
+    ImageArray headless = cells;
+    DeviceKinds::applyRefresh(profileOf(tool), headless);
+    QCOMPARE(headless, afterRefresh(tool, cells));
+}
+
+void TestRk5ctlParts::options_data()
+{
+    using O = ParsedCtlOptions::Outcome;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<O>("outcome");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("info") << QStringList{"info"} << O::Run << QString();
+    QTest::newRow("read with file") << QStringList{"read", "a.e01"} << O::Run << "a.e01";
+    QTest::newRow("program series")
+        << QStringList{"program", "a.m01", "--series"} << O::Run << "a.m01";
+    QTest::newRow("help") << QStringList{"--help"} << O::ShowHelp << QString();
+    QTest::newRow("no command") << QStringList{} << O::Refuse << QString();
+    QTest::newRow("unknown command") << QStringList{"flash"} << O::Refuse << QString();
+    QTest::newRow("read without file") << QStringList{"read"} << O::Refuse << QString();
+    QTest::newRow("reset with file") << QStringList{"reset", "x"} << O::Refuse << QString();
+    QTest::newRow("unknown device")
+        << QStringList{"info", "--device", "modem"} << O::Refuse << QString();
+    QTest::newRow("json on read") << QStringList{"read", "a", "--json"} << O::Refuse << QString();
+    QTest::newRow("series on verify")
+        << QStringList{"verify", "a", "--series"} << O::Refuse << QString();
+    QTest::newRow("unknown option") << QStringList{"info", "--fast"} << O::Refuse << QString();
+    QTest::newRow("port without name") << QStringList{"info", "--port"} << O::Refuse << QString();
+}
+
+void TestRk5ctlParts::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(ParsedCtlOptions::Outcome, outcome);
+    QFETCH(QString, file);
+    const ParsedCtlOptions parsed = parseCtlOptions(arguments);
+    QCOMPARE(parsed.outcome, outcome);
+    if (outcome == ParsedCtlOptions::Outcome::Refuse)
+        QVERIFY(!parsed.text.isEmpty());
+    if (outcome == ParsedCtlOptions::Outcome::Run)
+        QCOMPARE(parsed.options.file, file);
+}
+
+// A device that answers at once: the whole readout runs inside one delivery of
+// received characters, so every reply is read while requests go out in between.
+// The trace must still show each request before its reply, one line each.
+void TestRk5ctlParts::traceKeepsRequestReplyOrder()
+{
+    auto* simulated = new SimulatedLine(DeviceSimulator::DeviceType::Receiver);
+    simulated->device.eeprom = randomImage();
+    simulated->device.fixChecksum();
+    auto* sink = new QBuffer;
+    sink->open(QIODevice::WriteOnly);
+    TracingLine traced(simulated, sink);
+    HeadlessLinkHost host;
+    ConfigImage image;
+    TransferLink link(receiverProfile, image, traced, host);
+    connect(&traced, &SerialLine::charactersReceived, &traced, [&link] { link.RS232RxChar(); });
+
+    link.LeseButtonClick();
+    emit simulated->charactersReceived();
+    QCOMPARE(host.infoText(), QStringLiteral("Daten erfolgreich gelesen"));
+
+    const QList<TraceEntry> traffic = trafficOf(sink->data());
+    QCOMPARE(traffic.size(), 2 * (21 + 128));
+    for (int i = 0; i < 21 + 128; ++i) {
+        const TraceEntry& request = traffic[2 * i];
+        const TraceEntry& reply = traffic[2 * i + 1];
+        QCOMPARE(request.direction, QByteArray("TX"));
+        QCOMPARE(request.bytes,
+                 i < 21 ? QByteArray{"\x85"} + char(i) : QByteArray{"\x84"} + char(i - 21));
+        QCOMPARE(reply.direction, QByteArray("RX"));
+        const std::uint8_t expected = i < 21 ? simulated->device.sysData[std::size_t(i)]
+                                             : simulated->device.eeprom[std::size_t(i - 21)];
+        QCOMPARE(reply.bytes, QByteArray(1, char(expected)));
+    }
+}
+
+// The window programs take the trace from the command line or the environment.
+void TestRk5ctlParts::windowTraceOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("traced"); // file name expected to hold the trace
+    QTest::newRow("none") << QStringList{"RK5E"} << QString() << QString();
+    QTest::newRow("option") << QStringList{"RK5E", "--trace", "a.txt"} << QString() << "a.txt";
+    QTest::newRow("option with =") << QStringList{"RK5E", "--trace=b.txt"} << QString() << "b.txt";
+    QTest::newRow("environment") << QStringList{"RK5E"} << "c.txt"
+                                 << "c.txt";
+    QTest::newRow("option wins") << QStringList{"RK5E", "--trace", "a.txt"} << "c.txt"
+                                 << "a.txt";
+}
+
+void TestRk5ctlParts::windowTraceOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(QString, traced);
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    if (environment.isEmpty())
+        qunsetenv("RK5_TRACE");
+    else
+        qputenv("RK5_TRACE", environment.toLocal8Bit());
+
+    QString error;
+    std::unique_ptr<SerialLine> line(programSerialLine(arguments, error));
+    qunsetenv("RK5_TRACE");
+    QVERIFY(error.isEmpty());
+    QCOMPARE(bool(qobject_cast<TracingLine*>(line.get())), !traced.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             traced.isEmpty() ? QStringList() : QStringList{traced});
+
+    // A trace file that cannot be created leaves the port untraced, with the cause.
+    if (!traced.isEmpty()) {
+        std::unique_ptr<SerialLine> untraced(
+            programSerialLine({"RK5E", "--trace", dir.filePath("no/such/dir/t.txt")}, error));
+        QVERIFY(untraced);
+        QVERIFY(!qobject_cast<TracingLine*>(untraced.get()));
+        QVERIFY(error.contains(QStringLiteral("no/such/dir/t.txt")));
+    }
+}
+
+QTEST_MAIN(TestRk5ctlParts)
+#include "tst_rk5ctlparts.moc"
