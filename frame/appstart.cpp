@@ -59,6 +59,9 @@ void prepareApplication(const DeviceProfile& profile)
         QApplication::setStyle(style);
     QApplication::setWindowIcon(
         QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(profile.programName))));
+    // Ties the window to its installed launcher (and icon) on every desktop.
+    QGuiApplication::setDesktopFileName(
+        QStringLiteral("org.example.rk5tools.%1").arg(QLatin1String(profile.programName)));
     setPlatform(nullptr);
     installGermanQtTexts();
 }
