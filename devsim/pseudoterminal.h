@@ -20,6 +20,9 @@ public:
 
     // Non-blocking master descriptor: the device side.
     int master() const { return masterFd; }
+    // Our own descriptor of the slave side: how many bytes wait there unread
+    // tells whether the tool is listening.
+    int slave() const { return slaveFd; }
     // The path the tool opens, e.g. /dev/pts/3.
     QString slavePath() const { return path; }
 

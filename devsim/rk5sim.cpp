@@ -4,13 +4,16 @@
 #include "devicesimulator.h"
 #include "eepromfile.h"
 #include "exitsignals.h"
+#include "framefeed.h"
 #include "portbinding.h"
 #include "pseudoterminal.h"
 #include "simoptions.h"
 #include "simsession.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
+#include <memory>
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -34,6 +37,27 @@ DeviceSimulator makeDevice(const SimOptions& options)
         device.setBand(*options.band);
     device.faults = options.faults;
     return device;
+}
+
+// The frame stream the options ask for; nullptr for none, or on failure with `error` set.
+std::unique_ptr<FrameFeed> makeFeed(const SimOptions& options, QString& error)
+{
+    if (options.generateRate)
+        return std::make_unique<GeneratorFeed>(*options.generateRate, options.detectors);
+    if (options.framesFile.isEmpty())
+        return nullptr;
+    QFile file(options.framesFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        error = QStringLiteral("%1: %2").arg(options.framesFile, file.errorString());
+        return nullptr;
+    }
+    QString why;
+    auto script = ScriptFeed::parse(QString::fromUtf8(file.readAll()), options.repeat, why);
+    if (!script) {
+        error = QStringLiteral("%1: %2").arg(options.framesFile, why);
+        return nullptr;
+    }
+    return std::make_unique<ScriptFeed>(std::move(*script));
 }
 
 } // namespace
@@ -61,6 +85,11 @@ int main(int argc, char* argv[])
     }
     if (options.badChecksum)
         device.spoilChecksum();
+    const std::unique_ptr<FrameFeed> feed = makeFeed(options, error);
+    if (!error.isEmpty()) {
+        fail(error);
+        return 1;
+    }
 
     // From here on an exit signal waits for the loop, which cleans up.
     const sigset_t waitMask = ExitSignals::install();
@@ -88,6 +117,8 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
 
     SimSession session(device, terminal.master(), options.pace, options.verbose);
+    if (feed)
+        session.setFeed(feed.get(), terminal.slave());
     bool ok = session.run(waitMask);
     if (!options.saveFile.isEmpty() && !EepromFile::save(options.saveFile, device, error)) {
         fail(error);

@@ -1,6 +1,7 @@
 #include "simoptions.h"
 
 #include "codecs.h"
+#include "framefeed.h"
 #include "portbinding.h"
 
 #include <QCommandLineParser>
@@ -18,7 +19,21 @@ const QString description =
                    "On start it prints 'rk5sim: <pty path>' and, when bound,\n"
                    "'bound COMn -> <pty path>' to standard output. It runs until SIGINT, SIGTERM\n"
                    "or SIGHUP, then saves the EEPROM (--save) and removes its binding.\n"
-                   "Numbers may be decimal or hexadecimal ($21, 0x21).");
+                   "Numbers may be decimal or hexadecimal ($21, 0x21).\n"
+                   "\n"
+                   "As a receiver it can also stream diagnostic frames (--frames, --generate)\n"
+                   "to the diagnostic window of RK5E. They start from the beginning each time a\n"
+                   "tool opens the port and listens; until then a zero byte is offered now and\n"
+                   "then, which the window drops. While a transfer's requests come in, the\n"
+                   "stream holds.\n"
+                   "\n"
+                   "A frame script holds one entry per line: byte values to send (a frame, part\n"
+                   "of one, or junk), 'wait MS' for a pause, '#' for a comment. For example:\n"
+                   "  3 1 1 2 0 0 0        # the receiver was reset, firmware 1.02\n"
+                   "  2 0 5 5 128 3 0      # detector 5: inputs d1 and d3, a1 128, a2 3\n"
+                   "  wait 100\n"
+                   "  1 1 0 0 0 16 0       # detector 5 is missing\n"
+                   "  1                    # a type byte alone: the window's string timeout");
 
 struct Option
 {
@@ -65,6 +80,16 @@ const Option optionTable[] = {
      "removed again at the end. A link to a device that is gone is replaced."},
     {"force", nullptr, "With --bind: replace a link that points at an existing device."},
     {"verbose", nullptr, "Print one line per request to standard error."},
+    {"frames", "file",
+     "Receiver: stream the diagnostic frames of this script while a tool listens "
+     "(see above)."},
+    {"repeat", nullptr, "With --frames: play the script over and over."},
+    {"generate", "rate",
+     "Receiver: stream made-up diagnostic frames at this many frames per second "
+     "(0.1 to 137, the most a 9600-baud line carries): a reset report, then the "
+     "detectors' info frames in turn, now and then one detector missing."},
+    {"detectors", "list",
+     "With --generate: the detectors that report, e.g. 1-8,12,17. Default: 1-8."},
 };
 
 } // namespace
@@ -183,5 +208,38 @@ ParsedOptions parseOptions(const QStringList& arguments)
     }
     if (options.force && !isSet("bind"))
         return refuse(QStringLiteral("--force needs --bind"));
+
+    if (isSet("frames") && isSet("generate"))
+        return refuse(QStringLiteral("--frames and --generate exclude each other"));
+    if ((isSet("frames") || isSet("generate")) &&
+        options.type != DeviceSimulator::DeviceType::Receiver)
+        return refuse(QStringLiteral("only a receiver streams diagnostic frames"));
+    if (isSet("frames")) {
+        options.framesFile = value("frames");
+        if (options.framesFile.isEmpty())
+            return refuse(QStringLiteral("--frames: no file named"));
+    }
+    options.repeat = isSet("repeat");
+    if (options.repeat && !isSet("frames"))
+        return refuse(QStringLiteral("--repeat needs --frames"));
+    if (isSet("generate")) {
+        bool ok = false;
+        const double rate = value("generate").toDouble(&ok);
+        if (!ok || rate < 0.1 || rate > GeneratorFeed::maxFramesPerSecond + 0.01)
+            return refuse(QStringLiteral("--generate: '%1' is no rate of 0.1 to 137 frames a "
+                                         "second")
+                              .arg(value("generate")));
+        options.generateRate = rate;
+    }
+    if (isSet("detectors")) {
+        if (!isSet("generate"))
+            return refuse(QStringLiteral("--detectors needs --generate"));
+        const auto list = GeneratorFeed::parseDetectors(value("detectors"));
+        if (!list)
+            return refuse(QStringLiteral("--detectors: '%1' is no list of detectors 1..32 "
+                                         "(e.g. 1-8,12)")
+                              .arg(value("detectors")));
+        options.detectors = *list;
+    }
     return result;
 }

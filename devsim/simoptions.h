@@ -2,6 +2,7 @@
 
 #include "devicesimulator.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,6 +23,12 @@ struct SimOptions
     QString saveFile;
     QString bindName;
     bool force = false;
+    // Diagnostic frames of a receiver: a script file, or a generator's rate in
+    // frames per second and its detectors.
+    QString framesFile;
+    bool repeat = false;
+    std::optional<double> generateRate;
+    QList<int> detectors{1, 2, 3, 4, 5, 6, 7, 8};
 };
 
 struct ParsedOptions

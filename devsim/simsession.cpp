@@ -2,15 +2,28 @@
 
 #include "exitsignals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::chrono::microseconds spinSpan{300};
+// How often a zero byte is offered while nobody listens.
+constexpr std::chrono::milliseconds probeInterval{20};
+// Bytes unread this long: the tool has closed its port.
+constexpr std::chrono::milliseconds listenerGone{1000};
+// The feed holds while a transfer's requests come in, and this long after.
+constexpr std::chrono::milliseconds transferQuiet{2000};
+// How often the listener is looked at while nothing else is due.
+constexpr std::chrono::milliseconds listenerCheck{50};
+// How often a zero byte asks whether the tool still listens once the feed has ended.
+constexpr std::chrono::milliseconds keepAlive{300};
 
 timespec toTimespec(std::chrono::nanoseconds span)
 {
@@ -41,11 +54,20 @@ SimSession::SimSession(DeviceSimulator& device, int masterFd, bool pace, bool ve
     : device(device), master(masterFd), pace(pace), verbose(verbose)
 {}
 
+void SimSession::setFeed(FrameFeed* frameFeed, int slaveFd)
+{
+    feed = frameFeed;
+    slave = slaveFd;
+    listener = Listener::Probing;
+    probeSent = false;
+}
+
 bool SimSession::run(const sigset_t& waitMask)
 {
     while (!ExitSignals::requested()) {
         const auto now = LineClock::Clock::now();
         releaseDueReplies(now);
+        const auto feedDue = feed ? advanceFeed(now) : LineClock::TimePoint::max();
         if (!flush())
             return false;
 
@@ -57,6 +79,10 @@ bool SimSession::run(const sigset_t& waitMask)
             // out in a short poll loop so paced replies leave on time.
             const auto left = scheduled.front().due - now;
             timeout = toTimespec(left > spinSpan ? left - spinSpan : LineClock::Clock::duration{});
+            wait = &timeout;
+        }
+        if (feed && (!wait || feedDue - now < scheduled.front().due - now)) {
+            timeout = toTimespec(std::max(feedDue - now, LineClock::Clock::duration{}));
             wait = &timeout;
         }
         pollfd line{master, short(POLLIN | (unsent.isEmpty() ? 0 : POLLOUT)), 0};
@@ -90,6 +116,16 @@ bool SimSession::readRequests()
         return false;
     }
     const auto seen = LineClock::Clock::now();
+    if (count > 0) {
+        // A transfer begins: what the frame stream left unread on the line would
+        // be taken for replies. During the transfer the stream holds.
+        if (feed &&
+            (lastRequest == LineClock::TimePoint{} || seen - lastRequest >= transferQuiet)) {
+            dropUnread();
+            unsent.clear();
+        }
+        lastRequest = seen;
+    }
     for (ssize_t i = 0; i < count; ++i)
         handle(buffer[i], seen);
     return flush();
@@ -142,4 +178,77 @@ void SimSession::log(const DeviceSimulator::Request& request, const QByteArray& 
                                   : "-> " + QByteArray::number(std::uint8_t(reply.front()));
     std::fprintf(stderr, "rk5sim: %s %s\n", describe(request).constData(), answer.constData());
     std::fflush(stderr);
+}
+
+int SimSession::unreadOnLine() const
+{
+    int count = 0;
+    if (::ioctl(slave, FIONREAD, &count) != 0)
+        return 0;
+    return count;
+}
+
+void SimSession::dropUnread()
+{
+    ::tcflush(slave, TCIFLUSH);
+}
+
+LineClock::TimePoint SimSession::advanceFeed(LineClock::TimePoint now)
+{
+    if (lastRequest != LineClock::TimePoint{} && now - lastRequest < transferQuiet)
+        return lastRequest + transferQuiet;
+
+    const int unread = unreadOnLine() + int(unsent.size());
+    if (listener == Listener::Probing) {
+        if (now < nextProbe)
+            return nextProbe;
+        if (!probeSent || unread > 0) {
+            // Nobody took the last offer: it is dropped as a real line loses it.
+            dropUnread();
+            unsent += '\0';
+            probeSent = true;
+            nextProbe = now + probeInterval;
+            return nextProbe;
+        }
+        listener = Listener::Streaming;
+        feed->restart();
+        pending = feed->next();
+        pendingDue = now + (pending ? pending->pause : std::chrono::microseconds{0});
+        lastTaken = now;
+        if (verbose)
+            std::fprintf(stderr, "rk5sim: a tool listens, frames start\n");
+    }
+
+    if (unread == 0) {
+        lastTaken = now;
+    } else if (now - lastTaken > listenerGone) {
+        dropUnread();
+        unsent.clear();
+        listener = Listener::Probing;
+        probeSent = false;
+        nextProbe = now;
+        if (verbose)
+            std::fprintf(stderr, "rk5sim: nobody listens any more\n");
+        return now;
+    }
+
+    // A stall (the simulator held up) is not made good with a burst.
+    if (pending && now - pendingDue > std::chrono::milliseconds(100))
+        pendingDue = now;
+    while (listener == Listener::Streaming && pending && pendingDue <= now) {
+        unsent += pending->bytes;
+        pending = feed->next();
+        if (pending)
+            pendingDue += pending->pause;
+        else
+            listener = Listener::Finished;
+    }
+    if (listener == Listener::Finished && unread == 0 && now >= nextProbe) {
+        // The feed has ended: an occasional zero byte shows whether the tool still
+        // listens, so the next listener gets the feed from its beginning again.
+        unsent += '\0';
+        nextProbe = now + keepAlive;
+    }
+    const auto check = now + listenerCheck;
+    return listener == Listener::Streaming && pending ? std::min(pendingDue, check) : check;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicesimulator.h"
+#include "framefeed.h"
 #include "lineclock.h"
 
 #include <QByteArray>
@@ -14,6 +15,15 @@ class SimSession
 {
 public:
     SimSession(DeviceSimulator& device, int masterFd, bool pace, bool verbose);
+
+    // Streams `feed` to the tool while it listens. A receiver sends its frames
+    // whether anyone listens or not; what the tool does not take in is lost,
+    // as on a real line. Whether the tool listens shows on the slave side
+    // `slaveFd`: a zero byte (which the tool drops between frames) is offered
+    // until one is taken, then the feed starts from its beginning; bytes left
+    // unread for a second mean the tool has closed its port. While requests
+    // come in (a transfer), the feed holds.
+    void setFeed(FrameFeed* feed, int slaveFd);
 
     // Runs until one of the exit signals arrives (see ExitSignals); `waitMask`
     // is the signal mask to wait under. Returns false when the line failed.
@@ -31,6 +41,10 @@ private:
     void releaseDueReplies(LineClock::TimePoint now);
     bool flush();
     void log(const DeviceSimulator::Request& request, const QByteArray& reply) const;
+    // Moves the feed on; returns when it wants to be called again.
+    LineClock::TimePoint advanceFeed(LineClock::TimePoint now);
+    int unreadOnLine() const;
+    void dropUnread();
 
     DeviceSimulator& device;
     int master;
@@ -39,4 +53,15 @@ private:
     LineClock clock;
     std::deque<Scheduled> scheduled; // paced replies, in order of their due times
     QByteArray unsent;               // replies due, not yet taken by the terminal
+
+    enum class Listener { Probing, Streaming, Finished };
+    FrameFeed* feed = nullptr;
+    int slave = -1;
+    Listener listener = Listener::Probing;
+    bool probeSent = false;
+    LineClock::TimePoint nextProbe{};
+    LineClock::TimePoint lastTaken{};
+    LineClock::TimePoint lastRequest{};
+    std::optional<FrameFeed::Step> pending;
+    LineClock::TimePoint pendingDue{};
 };

@@ -1,15 +1,23 @@
 #include "urk5e.h"
 
 #include "editfield.h"
+#include "serialline.h"
+#include "udiagnose.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <utility>
 
 namespace RS = ReceiverSettings;
 
-TFRK5E::TFRK5E(SerialLine* line, QWidget* parent) : MainWindowBase(receiverProfile, line, parent)
+TFRK5E::TFRK5E(SerialLine* line, QWidget* parent, SerialLine* diagnosticLine)
+    : MainWindowBase(receiverProfile, line, parent), diagnosticLine(diagnosticLine)
 {
+    // Owned here until the diagnostic window is created and takes it over.
+    if (diagnosticLine)
+        diagnosticLine->setParent(this);
     buildSettingsForm();
     connect(timeout, &EditField::clicked, this, &TFRK5E::timeoutClick);
     connect(timeout, &EditField::committed, this, &TFRK5E::timeoutExit);
@@ -20,6 +28,26 @@ TFRK5E::TFRK5E(SerialLine* line, QWidget* parent) : MainWindowBase(receiverProfi
     connect(zusmul, &EditField::clicked, this, &TFRK5E::zusmulClick);
     connect(zusmul, &EditField::committed, this, &TFRK5E::zusmulExit);
     FormCreate();
+    if (auto* menuItem = findChild<QAction*>(QStringLiteral("MDiagnose")))
+        connect(menuItem, &QAction::triggered, this, &TFRK5E::MDiagnoseClick);
+}
+
+void TFRK5E::createStartWindows()
+{
+    MainWindowBase::createStartWindows();
+    Fdiagnose = new TFdiagnose(*this, std::exchange(diagnosticLine, nullptr));
+}
+
+void TFRK5E::MDiagnoseClick()
+{
+    if (!Fdiagnose)
+        return;
+    // The two ports of the line are never open together.
+    RS232().close();
+    Fdiagnose->FormCreate();
+    Fdiagnose->show();
+    Fdiagnose->raise();
+    Fdiagnose->activateWindow();
 }
 
 // --- refresh ----------------------------------------------------------------

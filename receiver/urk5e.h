@@ -10,6 +10,7 @@ class EditField;
 class QCheckBox;
 class QGroupBox;
 class QRadioButton;
+class TFdiagnose;
 
 // Main window of RK5E, the receiver base unit tool: the presence list, the
 // radio module, the operating mode and the supervision time-out of the receiver,
@@ -18,7 +19,13 @@ class TFRK5E : public MainWindowBase
 {
     Q_OBJECT
 public:
-    explicit TFRK5E(SerialLine* line = nullptr, QWidget* parent = nullptr);
+    // `diagnosticLine` is the diagnostic window's own serial line, taken over by
+    // that window; without one it opens real serial ports.
+    explicit TFRK5E(SerialLine* line = nullptr, QWidget* parent = nullptr,
+                    SerialLine* diagnosticLine = nullptr);
+
+    // The main window's windows, then the diagnostic window.
+    void createStartWindows() override;
 
 public Q_SLOTS:
     // Presence list box of detector n (1..32) changed state.
@@ -42,6 +49,8 @@ public Q_SLOTS:
     void rasterExit();
     void HFkanalExit();
     void zusmulExit();
+    // Menu "&Empfangsdiagnose": the diagnostic window, modal, on a closed port.
+    void MDiagnoseClick();
 
 protected:
     void showHeadExtras() override;
@@ -73,4 +82,7 @@ private:
     EditField* zusmul = nullptr;
     ChoiceBox* HFpower = nullptr;
     QLabel* Lzdelay = nullptr;
+
+    SerialLine* diagnosticLine = nullptr; // until the diagnostic window takes it
+    TFdiagnose* Fdiagnose = nullptr;
 };

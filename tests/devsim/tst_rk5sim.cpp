@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void existingBinding();
     void foreignBindingSurvivesTheEnd();
     void lineClockPacesLikeA9600BaudLine();
+    void framesStartWhenAToolListens();
 
 private:
     QString portsFolder() const { return configHome->path() + QStringLiteral("/rk5tools/ports"); }
@@ -163,6 +165,8 @@ void TestRk5sim::helpNamesEveryOption()
           "--bad-checksum", "--bind", "--force", "--verbose", "--help"}) {
         QVERIFY2(help.contains(QLatin1String(option)), option);
     }
+    for (const char* option : {"--frames", "--repeat", "--generate", "--detectors"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 
 void TestRk5sim::refusedCommandLines_data()
@@ -191,6 +195,16 @@ void TestRk5sim::refusedCommandLines_data()
     // Would block in open or read: refused without being opened.
     row("EEPROM file that is a FIFO", "--eeprom {fifo} --bind COM1");
     row("EEPROM file that is a directory", "--eeprom {dir} --bind COM1");
+    row("script and generator", "--frames {script} --generate 10");
+    row("frames from an output unit", "--device outputunit --frames {script}");
+    row("repeat without script", "--repeat --generate 5");
+    row("rate beyond the line", "--generate 200");
+    row("rate not a number", "--generate fast");
+    row("detector 0", "--generate 5 --detectors 0-4");
+    row("detector range backwards", "--generate 5 --detectors 8-1");
+    row("detectors without generator", "--detectors 1-4");
+    row("missing script", "--frames {missing} --bind COM1");
+    row("script with a bad byte", "--frames {badscript} --bind COM1");
 }
 
 // Refused before anything is set up: no announcement, no binding.
@@ -209,6 +223,16 @@ void TestRk5sim::refusedCommandLines()
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     arguments.replaceInStrings(QStringLiteral("{fifo}"), fifo);
     arguments.replaceInStrings(QStringLiteral("{dir}"), configHome->path());
+    const QString script = configHome->filePath(QStringLiteral("good.frames"));
+    const QString badScript = configHome->filePath(QStringLiteral("bad.frames"));
+    for (const auto& [path, text] : {std::pair{script, QByteArray("2 0 5 5 128 3 0\n")},
+                                     std::pair{badScript, QByteArray("2 0 5 256\n")}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    arguments.replaceInStrings(QStringLiteral("{script}"), script);
+    arguments.replaceInStrings(QStringLiteral("{badscript}"), badScript);
 
     QProcess process;
     start(process, arguments);
@@ -474,6 +498,44 @@ void TestRk5sim::lineClockPacesLikeA9600BaudLine()
     const LineClock::TimePoint later = t0 + milliseconds(50);
     QVERIFY(clock.arrival(later) == later + byte);
     QVERIFY(clock.departure(later + byte) == later + 2 * byte);
+}
+
+// A receiver's frame script starts when a tool reads from the line, after the
+// zero bytes offered until then, and starts again for the next listener once the
+// last one has stopped reading.
+void TestRk5sim::framesStartWhenAToolListens()
+{
+    const QString script = configHome->filePath(QStringLiteral("demo.frames"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# reset, a report, junk, a lone type byte\n"
+               "3 1 1 2 0 0 0\n"
+               "wait 30\n"
+               "2, 0, 5, 5, $80, 3, 0\n"
+               "200 7\n"
+               "1\n");
+    file.close();
+    const QByteArray sent = bytes({3, 1, 1, 2, 0, 0, 0, 2, 0, 5, 5, 128, 3, 0, 200, 7, 1});
+
+    QProcess process;
+    const QString pty = startAndAnnounce(process, {"--frames", script});
+    QVERIFY(!pty.isEmpty());
+    PtyPort port(pty);
+    QVERIFY(port.isOpen());
+    for (int listener = 0; listener < 2; ++listener) {
+        QByteArray first;
+        do
+            first = port.receive(1);
+        while (first == bytes({0}));
+        QCOMPARE(first + port.receive(int(sent.size()) - 1), sent);
+        // The script has ended: only zero bytes follow.
+        QCOMPARE(port.receive(2), bytes({0, 0}));
+        // Nobody reads for a while: the tool has closed its port.
+        QThread::msleep(1500);
+    }
+    QCOMPARE(::kill(process.processId(), SIGTERM), 0);
+    QVERIFY(ended(process));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRk5sim)

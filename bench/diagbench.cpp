@@ -1,0 +1,176 @@
+// Feeds RK5E's diagnostic window frames at the line's maximum rate (137 frames
+// a second on 9600 baud) without real time: the bytes go straight into the
+// window's line and the event loop runs after every frame, so each frame is
+// received, logged and painted as on a busy line. Reports the processor share
+// at the line rate, the cost of a log line as the log grows, the slowest frame
+// and the peak memory, then the time to save the whole log.
+//   QT_QPA_PLATFORM=offscreen build/bench/diagbench [lines]   (default 1000000)
+#include "framefeed.h"
+#include "logview.h"
+#include "platformservices.h"
+#include "serialline.h"
+#include "udiagnose.h"
+#include "urk5e.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+class QuietPlatform : public PlatformServices
+{
+public:
+    void beep() override {}
+    QDateTime now() const override { return clock; }
+    QString chooseFile(QWidget*, const FileDialogSettings&) override { return saveAs; }
+    QDateTime clock{QDate(2026, 12, 17), QTime(8, 0)};
+    QString saveAs;
+};
+
+// A line whose received bytes the benchmark puts in.
+class FeedLine : public SerialLine
+{
+public:
+    QString portName() const override { return name; }
+    bool setPortName(const QString& n) override
+    {
+        name = n;
+        return true;
+    }
+    bool open() override { return opened = true; }
+    void close() override { opened = false; }
+    bool isOpen() const override { return opened; }
+    bool transmit(const QByteArray&) override { return false; }
+    void clearOutput() override {}
+    bool readByte(std::uint8_t& byte) override
+    {
+        if (at >= rx.size())
+            return false;
+        byte = std::uint8_t(rx[at++]);
+        return true;
+    }
+    QString errorString() const override { return {}; }
+
+    void deliver(const QByteArray& bytes)
+    {
+        rx = bytes;
+        at = 0;
+        emit charactersReceived();
+    }
+
+private:
+    QString name = QStringLiteral("COM1");
+    QByteArray rx;
+    qsizetype at = 0;
+    bool opened = false;
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QuietPlatform platformStub;
+    setPlatform(&platformStub);
+    const qsizetype target = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1'000'000;
+    constexpr double rate = GeneratorFeed::maxFramesPerSecond;
+    constexpr qsizetype window = 1000; // lines per cost sample
+
+    auto* line = new FeedLine;
+    TFRK5E mainWindow(nullptr, nullptr, line);
+    mainWindow.createStartWindows();
+    mainWindow.findChild<QAction*>(QStringLiteral("MDiagnose"))->trigger();
+    auto* diag = mainWindow.findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));
+    auto* log = diag->findChild<LogView*>(QStringLiteral("Mdata"));
+    diag->findChild<QPushButton*>(QStringLiteral("ButStart"))->click();
+    QCoreApplication::processEvents();
+
+    GeneratorFeed feed(rate, {1, 2, 3, 4, 5, 6, 7, 8, 12, 17, 25, 32});
+    std::printf("diagbench: %lld log lines at %.1f frames/s (%.2f h of line time)\n",
+                static_cast<long long>(target), rate, double(target) / rate / 3600.0);
+    std::printf("%12s %14s %14s %12s %12s\n", "lines", "us/line(cpu)", "us/line(wall)", "RSS MB",
+                "log MB");
+
+    const QList<qsizetype> checkpoints{1000, 10'000, 100'000, 300'000, 1'000'000};
+    double worstFrameMs = 0;
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    double sampleCpu = cpuStart;
+    qint64 sampleWall = 0;
+    qsizetype reported = 0;
+    qsizetype frames = 0;
+    while (log->lines().size() < target) {
+        const auto step = feed.next();
+        QElapsedTimer frameClock;
+        frameClock.start();
+        platformStub.clock = platformStub.clock.addMSecs(7);
+        line->deliver(step->bytes);
+        QCoreApplication::processEvents();
+        worstFrameMs = std::max(worstFrameMs, double(frameClock.nsecsElapsed()) / 1e6);
+        ++frames;
+
+        const qsizetype lines = log->lines().size();
+        // The cost of a line: the last `window` lines before a checkpoint.
+        for (const qsizetype c : checkpoints)
+            if (lines == c - window && c <= target) {
+                sampleCpu = cpuSeconds();
+                sampleWall = wall.nsecsElapsed();
+            }
+        if (checkpoints.contains(lines) && lines >= window && lines != reported) {
+            reported = lines;
+            const double cpuUs = (cpuSeconds() - sampleCpu) * 1e6 / double(window);
+            const double wallUs = double(wall.nsecsElapsed() - sampleWall) / 1e3 / double(window);
+            std::printf("%12lld %14.1f %14.1f %12.1f %12.1f\n", static_cast<long long>(lines),
+                        cpuUs, wallUs, double(statusKb("VmRSS:")) / 1024.0,
+                        double(log->lines().heldBytes()) / (1024.0 * 1024.0));
+            std::fflush(stdout);
+        }
+    }
+    const double cpuUsed = cpuSeconds() - cpuStart;
+    const double lineSeconds = double(frames) / rate;
+    std::printf("frames fed: %lld, CPU %.1f s, wall %.1f s for %.0f s of line time\n",
+                static_cast<long long>(frames), cpuUsed, double(wall.nsecsElapsed()) / 1e9,
+                lineSeconds);
+    std::printf("CPU share at the line rate: %.2f %%\n", 100.0 * cpuUsed / lineSeconds);
+    std::printf("slowest frame (receive, log, paint): %.2f ms\n", worstFrameMs);
+    std::printf("peak memory (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
+
+    QTemporaryDir dir;
+    platformStub.saveAs = dir.filePath(QStringLiteral("RK5E.log"));
+    QElapsedTimer saveClock;
+    saveClock.start();
+    const double saveCpu = cpuSeconds();
+    diag->findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+    std::printf("save of the whole log: %.2f s wall, %.2f s CPU, %.1f MB\n",
+                double(saveClock.nsecsElapsed()) / 1e9, cpuSeconds() - saveCpu,
+                double(QFileInfo(platformStub.saveAs).size()) / (1024.0 * 1024.0));
+    std::printf("peak memory after saving (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
+    return 0;
+}

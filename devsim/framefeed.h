@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+
+// The diagnostic frames a receiver sends by itself while a tool listens: read
+// from a script of bytes and pauses, or made up by a generator at a given rate
+// for a given set of detectors. Pure logic: it hands out steps, the session
+// writes them to the line when they are due.
+class FrameFeed
+{
+public:
+    // Wait `pause`, then send `bytes` (which may be empty).
+    struct Step
+    {
+        std::chrono::microseconds pause{0};
+        QByteArray bytes;
+    };
+
+    virtual ~FrameFeed() = default;
+    // The next step, or nothing when the feed has ended.
+    virtual std::optional<Step> next() = 0;
+    // Starts again from the beginning (a new listener).
+    virtual void restart() = 0;
+};
+
+// A script, one entry per line:
+//   1 1 0 0 0 64 0     bytes to send (0..255, decimal or $hex / 0x hex; spaces
+//                      or commas between them): a frame, part of one, or junk
+//   wait 120           a pause in milliseconds before the next entry
+//   # ...              a comment; blank lines are ignored too
+class ScriptFeed : public FrameFeed
+{
+public:
+    // Parses the script; on a bad line returns nothing and sets `error`.
+    static std::optional<ScriptFeed> parse(const QString& text, bool repeat, QString& error);
+
+    std::optional<Step> next() override;
+    void restart() override { position = 0; }
+
+    const QList<Step>& steps() const { return script; }
+
+private:
+    QList<Step> script;
+    qsizetype position = 0;
+    bool repeat = false;
+};
+
+// Made-up traffic of a set of detectors: a reset report of the receiver first,
+// then each detector's info frame in turn at `framesPerSecond`, its inputs and
+// analog values drifting; now and then one detector drops out (an error frame)
+// and reports again later.
+class GeneratorFeed : public FrameFeed
+{
+public:
+    // The fastest a 9600-baud line carries seven-byte frames.
+    static constexpr double maxFramesPerSecond = 9600.0 / 70.0;
+
+    GeneratorFeed(double framesPerSecond, QList<int> detectors, std::uint32_t seed = 1);
+
+    std::optional<Step> next() override;
+    void restart() override;
+
+    // "1-8,12,17" -> 1..8, 12, 17; nothing when the text is no such list of 1..32.
+    static std::optional<QList<int>> parseDetectors(const QString& text);
+
+private:
+    QByteArray infoFrame(int detector);
+
+    std::chrono::microseconds interval;
+    QList<int> detectors;
+    std::uint32_t seed;
+    std::mt19937 random;
+    qsizetype turn = 0;
+    quint64 sent = 0;
+    int missing = 0; // the detector dropped out, 0 for none
+    std::uint8_t inputs[33] = {};
+    std::uint8_t analog[33] = {};
+};

@@ -1,0 +1,334 @@
+#include "udiagnose.h"
+
+#include "logview.h"
+#include "mainwindowbase.h"
+#include "presencegrid.h"
+#include "qserialportline.h"
+#include "serialline.h"
+#include "systembeep.h"
+#include "widgetstyle.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
+
+using namespace Diag;
+
+namespace {
+
+constexpr int clientWidth = 1016;
+constexpr int clientHeight = 601;
+constexpr int frameTimeoutMs = 50;
+constexpr int indicatorMs = 50;
+const QColor indicatorOn{255, 255, 0};
+
+QTimer* stoppedTimer(QObject* parent, const char* name, int interval)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(interval);
+    return timer;
+}
+
+} // namespace
+
+TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
+    : QWidget(&mainWindow, Qt::Window), main(mainWindow),
+      line(serialLine ? serialLine : new QSerialPortLine)
+{
+    setObjectName(QStringLiteral("Fdiagnose"));
+    setWindowTitle(QStringLiteral("Empfangs-Diagnose"));
+    setWindowModality(Qt::ApplicationModal);
+    setFont(WidgetStyle::font(WidgetStyle::Face::Default, 11));
+    WidgetStyle::setBackground(this, WidgetStyle::faceGrey);
+
+    line->setParent(nullptr);
+    line->setObjectName(QStringLiteral("RS232"));
+    connect(line.get(), &SerialLine::charactersReceived, this, &TFdiagnose::RS232DataRecived);
+    // Queued: no message may open while a handler of the line is running.
+    connect(
+        line.get(), &SerialLine::lineError, this,
+        [this](const QString& message) { platform().showError(this, windowTitle(), message); },
+        Qt::QueuedConnection);
+
+    timeoutstring = stoppedTimer(this, "timeoutstring", frameTimeoutMs);
+    connect(timeoutstring, &QTimer::timeout, this, &TFdiagnose::timeoutstringTimer);
+    LEDtimer = stoppedTimer(this, "LEDtimer", indicatorMs);
+    connect(LEDtimer, &QTimer::timeout, this, &TFdiagnose::LEDtimerTimer);
+
+    SaveDialog1 = {QStringLiteral("Datei Speichern"),
+                   QStringLiteral("RKE5-Empfangs-Logdatei (*.log)|*.log|alle Dateien (*.*)|*.*"),
+                   QStringLiteral("log"), QStringLiteral("RK5E.log"), true};
+
+    buildForm();
+    resize(clientWidth, clientHeight);
+    // Lay the controls out now, not at the first showing: the window is created
+    // hidden at start and its controls must have their sizes from then on.
+    layout()->activate();
+    if (const QScreen* screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TFdiagnose::~TFdiagnose() = default;
+
+// --- creation, show, activate, close ------------------------------------------
+
+void TFdiagnose::FormCreate()
+{
+    Tanwesend->applyLayout();
+    stream.records.reset();
+    ButStart->setEnabled(true);
+    ButStop->setEnabled(false);
+}
+
+void TFdiagnose::FormShow()
+{
+    ButStart->setFocus();
+    stream.records.loadExpected(main.image.EDATA);
+    rewriteRows();
+    setIndicator(false);
+    LEDtimer->stop();
+}
+
+void TFdiagnose::FormActivate()
+{
+    rewriteRows();
+}
+
+bool TFdiagnose::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+void TFdiagnose::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFdiagnose::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TFdiagnose::FormClose()
+{
+    // A run never outlives the window.
+    if (running())
+        ButStopClick();
+}
+
+void TFdiagnose::ButExitClick()
+{
+    close();
+}
+
+void TFdiagnose::keyPressEvent(QKeyEvent* event)
+{
+    // Enter on a focused button presses it, as Space does.
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat() && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// --- run control --------------------------------------------------------------
+
+bool TFdiagnose::running() const
+{
+    return ButStop->isEnabled();
+}
+
+bool TFdiagnose::setupport()
+{
+    line->close();
+    if (!line->open())
+        return false;
+    // What waited on the line before the run is not part of it.
+    std::uint8_t dropped = 0;
+    while (line->readByte(dropped)) {
+    }
+    return true;
+}
+
+void TFdiagnose::ButStartClick()
+{
+    const QString port = main.RS232().portName();
+    line->setPortName(port);
+    if (!setupport()) {
+        systemBeep();
+        info->setText(QStringLiteral("!!! Fehler bei Öffnen von ") + port + QStringLiteral(" !!!"));
+        return;
+    }
+    info->setText(QStringLiteral("Daten werden eingelesen an ") + port);
+    const QDateTime start = now();
+    ButStart->setEnabled(false);
+    ButStop->setEnabled(true);
+    ButStop->setFocus();
+    if (CBcommand->isChecked())
+        appendLog(startLine(start, stream.formats, main.profile().versionMajor,
+                            main.profile().versionMinor));
+    stream.startRun(start, RBrelativ->isChecked());
+}
+
+void TFdiagnose::ButStopClick()
+{
+    line->close();
+    ButStart->setEnabled(true);
+    ButStart->setFocus();
+    ButStop->setEnabled(false);
+    if (CBcommand->isChecked())
+        appendLog(endLine(now(), stream.runStart, stream.formats));
+    info->setText(QStringLiteral("Warte auf Befehl START ..."));
+}
+
+// --- frames -------------------------------------------------------------------
+
+void TFdiagnose::RS232DataRecived()
+{
+    // Only an open port delivers bytes; a notice that arrives after STOP finds none.
+    if (!line->isOpen())
+        return;
+    std::uint8_t byte = 0;
+    while (line->readByte(byte))
+        stream.receive(byte);
+}
+
+void TFdiagnose::timeoutstringTimer()
+{
+    stream.frameTimeout();
+}
+
+void TFdiagnose::startFrameTimer()
+{
+    timeoutstring->start();
+}
+
+void TFdiagnose::stopFrameTimer()
+{
+    timeoutstring->stop();
+}
+
+DiagOptions TFdiagnose::options() const
+{
+    DiagOptions o;
+    o.rxSignal = LEDon->isChecked();
+    o.showTime = CBshowtime->isChecked();
+    o.showError = CBshowerror->isChecked();
+    o.showData = CBshowdata->isChecked();
+    o.onlyLog = RBlog->isChecked();
+    o.onlyChanges = CBanders->isChecked();
+    o.digital = CBdig->isChecked();
+    o.analog = CBana->isChecked();
+    return o;
+}
+
+QDateTime TFdiagnose::now() const
+{
+    return platform().now();
+}
+
+void TFdiagnose::flashIndicator()
+{
+    setIndicator(true);
+    LEDtimer->start();
+}
+
+void TFdiagnose::LEDtimerTimer()
+{
+    LEDtimer->stop();
+    setIndicator(false);
+}
+
+void TFdiagnose::setIndicator(bool on)
+{
+    const QColor colour = on ? indicatorOn : WidgetStyle::faceGrey;
+    if (LEDRX->palette().color(QPalette::Window) != colour)
+        WidgetStyle::setBackground(LEDRX, colour);
+}
+
+// --- presence table -------------------------------------------------------------
+
+void TFdiagnose::writeline(int detector)
+{
+    Tanwesend->writeRow(detector);
+}
+
+void TFdiagnose::rewriteRows()
+{
+    for (int n = 1; n <= detectorCount; ++n)
+        writeline(n);
+}
+
+void TFdiagnose::TanwesendSelectCell(int column, int row)
+{
+    if (column != logColumn || !DiagRecords::isDetector(row))
+        return;
+    stream.records.toggleLogMark(row);
+    writeline(row);
+}
+
+void TFdiagnose::ButUebernahmeClick()
+{
+    if (platform().confirm(this, windowTitle(),
+                           QStringLiteral("die erkannten Melder in Soll-Anwesenheitsliste "
+                                          "übernehmen ?")) != QMessageBox::Yes) {
+        systemBeep();
+        return;
+    }
+    stream.records.adoptPresent(main.image.EDATA);
+    main.showdata();
+    FormShow();
+    ButExit->setFocus();
+}
+
+// --- log ----------------------------------------------------------------------
+
+void TFdiagnose::appendLog(const QString& text)
+{
+    Mdata->appendLine(text);
+}
+
+void TFdiagnose::ButclearClick()
+{
+    if (platform().confirm(this, windowTitle(), QStringLiteral("clear window ?")) !=
+        QMessageBox::Yes) {
+        systemBeep();
+        return;
+    }
+    Mdata->clear();
+}
+
+void TFdiagnose::Button3Click()
+{
+    Mdata->commitEdit();
+    const QString chosen = platform().chooseFile(this, SaveDialog1);
+    if (chosen.isEmpty()) {
+        systemBeep();
+        return;
+    }
+    SaveDialog1.fileName = chosen;
+    // Written beside the target and renamed over it only when complete, so a
+    // failed save leaves the file it was to replace intact. Unbuffered, so a
+    // short write shows in the counts.
+    QSaveFile file(chosen);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !Mdata->lines().writeTo(file) ||
+        !file.commit())
+        systemBeep();
+}

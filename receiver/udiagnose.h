@@ -1,0 +1,117 @@
+#pragma once
+
+#include "diagstream.h"
+#include "platformservices.h"
+
+#include <QWidget>
+#include <memory>
+
+class LogView;
+class MainWindowBase;
+class PresenceGrid;
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class SerialLine;
+
+// The reception diagnostic window of RK5E: listens on the serial line to the
+// receiver's diagnostic frames between START and STOP, shows the detectors in
+// the presence table, writes the log and takes the heard detectors into the
+// main window's presence list. Created once at program start and shown modally
+// from the main window's menu; closing hides it.
+class TFdiagnose : public QWidget, private DiagHost
+{
+    Q_OBJECT
+public:
+    // `line` is the window's own serial line, which it takes over; without one it
+    // opens real serial ports. The main window lends its port name, image and
+    // refresh.
+    explicit TFdiagnose(MainWindowBase& mainWindow, SerialLine* line = nullptr);
+    ~TFdiagnose() override;
+
+    SerialLine& RS232() const { return *line; }
+    const Diag::DiagRecords& records() const { return stream.records; }
+
+    // Closes and opens the window's port and empties its input; false when the
+    // port could not be closed or opened.
+    bool setupport();
+
+    FileDialogSettings SaveDialog1;
+
+public Q_SLOTS:
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void ButStartClick();
+    void ButStopClick();
+    void ButExitClick();
+    void ButclearClick();
+    void Button3Click();
+    void ButUebernahmeClick();
+    void LEDtimerTimer();
+    void timeoutstringTimer();
+    void RS232DataRecived();
+    void TanwesendSelectCell(int column, int row);
+    void writeline(int line) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // DiagHost
+    void startFrameTimer() override;
+    void stopFrameTimer() override;
+    Diag::DiagOptions options() const override;
+    void flashIndicator() override;
+    void appendLog(const QString& text) override;
+    QDateTime now() const override;
+
+    void buildForm();
+    QWidget* buildOptions();
+    void FormClose();
+    void setIndicator(bool on);
+    void rewriteRows();
+    bool running() const;
+
+    MainWindowBase& main;
+    std::unique_ptr<SerialLine> line;
+    DiagStream stream{*this};
+
+    QFrame* Anwesenheitspanel = nullptr;
+    PresenceGrid* Tanwesend = nullptr;
+    QPushButton* ButStart = nullptr;
+    QPushButton* ButStop = nullptr;
+    QLabel* info = nullptr;
+    QFrame* ControlPanel = nullptr;
+    QPushButton* ButUebernahme = nullptr;
+    QPushButton* Button3 = nullptr;
+    QFrame* DataPanel = nullptr;
+    LogView* Mdata = nullptr;
+    QPushButton* Butclear = nullptr;
+    QLabel* Label1 = nullptr;
+    QCheckBox* CBshowerror = nullptr;
+    QCheckBox* CBshowdata = nullptr;
+    QRadioButton* RBall = nullptr;
+    QRadioButton* RBlog = nullptr;
+    QCheckBox* CBanders = nullptr;
+    QCheckBox* CBdig = nullptr;
+    QCheckBox* CBana = nullptr;
+    QCheckBox* CBshowtime = nullptr;
+    QRadioButton* RBabsolut = nullptr;
+    QRadioButton* RBrelativ = nullptr;
+    QCheckBox* CBcommand = nullptr;
+    QLabel* LEDRX = nullptr;
+    QCheckBox* LEDon = nullptr;
+    QPushButton* ButExit = nullptr;
+    QTimer* timeoutstring = nullptr;
+    QTimer* LEDtimer = nullptr;
+    QButtonGroup* filterGroup = nullptr;
+    QButtonGroup* stampGroup = nullptr;
+};

@@ -1,0 +1,173 @@
+#include "framefeed.h"
+
+#include <QtTest>
+
+using namespace std::chrono;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (const int v : values)
+        result += char(v);
+    return result;
+}
+
+} // namespace
+
+class TestFrameFeed : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void script();
+    void badScripts_data();
+    void badScripts();
+    void generator();
+    void detectorLists_data();
+    void detectorLists();
+};
+
+void TestFrameFeed::script()
+{
+    QString error;
+    auto feed = ScriptFeed::parse(QStringLiteral("# comment\n"
+                                                 "wait 100\n"
+                                                 "2 0 5 5 128 3 0   # a report\n"
+                                                 "\n"
+                                                 "wait 20\n"
+                                                 "wait 5\n"
+                                                 "$FF,0x10 , 7\n"
+                                                 "1\n"
+                                                 "wait 300\n"),
+                                  false, error);
+    QVERIFY2(feed, qPrintable(error));
+    const QList<std::pair<milliseconds, QByteArray>> expected{
+        {milliseconds(100), bytes({2, 0, 5, 5, 128, 3, 0})},
+        {milliseconds(25), bytes({255, 16, 7})},
+        {milliseconds(0), bytes({1})},
+        {milliseconds(300), QByteArray()}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [pause, sent] : expected) {
+            const auto step = feed->next();
+            QVERIFY(step);
+            QCOMPARE(duration_cast<milliseconds>(step->pause), pause);
+            QCOMPARE(step->bytes, sent);
+        }
+        QVERIFY(!feed->next());
+        feed->restart();
+    }
+
+    auto repeating = ScriptFeed::parse(QStringLiteral("1 2 3"), true, error);
+    QVERIFY(repeating);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(repeating->next()->bytes, bytes({1, 2, 3}));
+}
+
+void TestFrameFeed::badScripts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("byte beyond 255") << "2 0 5\n2 0 256"
+                                     << "line 2: '256' is no byte value 0..255";
+    QTest::newRow("negative byte") << "-1"
+                                   << "line 1: '-1' is no byte value 0..255";
+    QTest::newRow("word") << "frame 1 2"
+                          << "line 1: 'frame' is no byte value 0..255";
+    QTest::newRow("wait without time")
+        << "wait"
+        << "line 1: 'wait' needs a number of milliseconds 0..3600000";
+    QTest::newRow("wait too long") << "wait 3600001"
+                                   << "line 1: 'wait' needs a number of milliseconds 0..3600000";
+    QTest::newRow("nothing to send") << "# only\n\n"
+                                     << "the script sends nothing";
+}
+
+void TestFrameFeed::badScripts()
+{
+    QFETCH(QString, text);
+    QString error;
+    QVERIFY(!ScriptFeed::parse(text, false, error));
+    QTEST(error, "error");
+}
+
+void TestFrameFeed::generator()
+{
+    GeneratorFeed feed(GeneratorFeed::maxFramesPerSecond, {3, 9, 30});
+    QList<QByteArray> frames;
+    for (int i = 0; i < 400; ++i) {
+        const auto step = feed.next();
+        QVERIFY(step);
+        QCOMPARE(step->bytes.size(), 7);
+        QCOMPARE(step->pause, i == 0 ? microseconds(0) : microseconds(7291));
+        frames << step->bytes;
+    }
+    QCOMPARE(frames.first(), bytes({3, 1, 1, 2, 0, 0, 0}));
+
+    // Info frames only of the listed detectors; error frames name one of them
+    // that drops out, then the same one's error is over.
+    int missing = 0;
+    int dropouts = 0;
+    for (const QByteArray& f : frames.mid(1)) {
+        if (f[0] == 2) {
+            QVERIFY(QList<int>({3, 9, 30}).contains(int(f[2])));
+            QVERIFY(int(f[2]) != missing);
+            QVERIFY((std::uint8_t(f[3]) & 0xF0) == 0);
+            continue;
+        }
+        QCOMPARE(int(f[0]), 1);
+        QCOMPARE(int(f[1]), missing == 0 ? 1 : 0);
+        const quint32 mask = std::uint8_t(f[5]) | std::uint8_t(f[4]) << 8 |
+                             std::uint8_t(f[3]) << 16 | quint32(std::uint8_t(f[2])) << 24;
+        QCOMPARE(qPopulationCount(mask), 1);
+        const int detector = qCountTrailingZeroBits(mask) + 1;
+        QVERIFY(QList<int>({3, 9, 30}).contains(detector));
+        if (missing == 0) {
+            missing = detector;
+            ++dropouts;
+        } else {
+            QCOMPARE(detector, missing);
+            missing = 0;
+        }
+    }
+    QCOMPARE(dropouts, 5);
+
+    // Each listener gets the same traffic.
+    feed.restart();
+    for (const QByteArray& f : frames)
+        QCOMPARE(feed.next()->bytes, f);
+
+    GeneratorFeed slow(2, {1});
+    slow.next();
+    QCOMPARE(slow.next()->pause, microseconds(500000));
+}
+
+void TestFrameFeed::detectorLists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("detectors"); // empty: refused
+    QTest::newRow("range and singles") << "1-3,12, 17" << QList<int>{1, 2, 3, 12, 17};
+    QTest::newRow("overlap counted once") << "5-6,6,5" << QList<int>{5, 6};
+    QTest::newRow("all") << "1-32" << [] {
+        QList<int> all;
+        for (int n = 1; n <= 32; ++n)
+            all << n;
+        return all;
+    }();
+    QTest::newRow("beyond 32") << "30-33" << QList<int>();
+    QTest::newRow("zero") << "0" << QList<int>();
+    QTest::newRow("backwards") << "8-1" << QList<int>();
+    QTest::newRow("empty part") << "1,,2" << QList<int>();
+    QTest::newRow("two dashes") << "1-2-3" << QList<int>();
+}
+
+void TestFrameFeed::detectorLists()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, detectors);
+    const auto parsed = GeneratorFeed::parseDetectors(text);
+    QCOMPARE(parsed.value_or(QList<int>()), detectors);
+}
+
+QTEST_GUILESS_MAIN(TestFrameFeed)
+#include "tst_framefeed.moc"

@@ -1,0 +1,130 @@
+#include "fakeplatform.h"
+#include "logview.h"
+#include "presencegrid.h"
+#include "serialline.h"
+#include "simprocess.h"
+#include "udiagnose.h"
+#include "urk5e.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Generous: the test waits for what the simulator sends in about half a second.
+constexpr int arrivalMs = 10000;
+
+// Frames with junk between them, a frame split after its third byte, and a type
+// byte that nothing follows.
+const char* const script = "3 1 1 2 0 0 0\n"
+                           "wait 50\n"
+                           "2 0 3 1 90 200 0\n"
+                           "200 7 0 99\n"
+                           "2 0 17\n"
+                           "wait 100\n"
+                           "9 66 64 0\n"
+                           "wait 50\n"
+                           "1 1 0 0 0 4 0\n"
+                           "wait 50\n"
+                           "1\n"
+                           "wait 300\n"
+                           "2 0 5 5 128 3 0\n";
+
+const QStringList scriptLines{
+    QStringLiteral(" SYSTEM-INFO RESET  (RK5E-Firmware:1.02)"),
+    QStringLiteral("INFO  Melder:03 Data:00000001 a1:090 a2:200"),
+    QStringLiteral("INFO  Melder:17 Data:00001001 a1:066 a2:064"),
+    QStringLiteral("(1)- FEHLER MELDER -  00000000 00000000 00000000 00000100"),
+    QStringLiteral("  -- String timeout --  "),
+    QStringLiteral("INFO  Melder:05 Data:00000101 a1:128 a2:003")};
+
+} // namespace
+
+// RK5E's diagnostic window on a real serial port, with rk5sim streaming a frame
+// script on a pseudo-terminal bound to COM1.
+class TestDiagnoseEndToEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void scriptReachesLogAndTable();
+
+private:
+    QTemporaryDir configHome;
+    FakePlatform fake;
+};
+
+void TestDiagnoseEndToEnd::initTestCase()
+{
+    QVERIFY(configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+}
+
+void TestDiagnoseEndToEnd::scriptReachesLogAndTable()
+{
+    const QString scriptFile = configHome.filePath(QStringLiteral("e2e.frames"));
+    QFile file(scriptFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--frames"), scriptFile});
+    QVERIFY2(sim.started(), sim.errors().constData());
+
+    TFRK5E window;
+    window.createStartWindows();
+    window.image.EDATA[32] = 0x10; // detector 5 expected
+    window.show();
+    window.findChild<QAction*>(QStringLiteral("MDiagnose"))->trigger();
+    auto* diag = window.findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));
+    const auto control = [diag](const char* name) {
+        return diag->findChild<QWidget*>(QLatin1String(name));
+    };
+    qobject_cast<QCheckBox*>(control("CBshowtime"))->setChecked(false);
+    qobject_cast<QCheckBox*>(control("CBcommand"))->setChecked(false);
+    auto* log = qobject_cast<LogView*>(control("Mdata"));
+    const auto logLines = [log] {
+        QStringList lines;
+        for (qsizetype i = 0; i < log->lines().size(); ++i)
+            lines << log->lines().line(i);
+        return lines;
+    };
+
+    qobject_cast<QPushButton*>(control("ButStart"))->click();
+    QCOMPARE(qobject_cast<QLabel*>(control("info"))->text(),
+             QStringLiteral("Daten werden eingelesen an COM1"));
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(), scriptLines, arrivalMs);
+
+    auto* grid = qobject_cast<PresenceGrid*>(control("Tanwesend"));
+    const auto row = [grid](int n) {
+        QStringList texts;
+        for (int column = 0; column < 10; ++column)
+            texts << grid->cell(column, n);
+        return texts;
+    };
+    QCOMPARE(row(3), (QStringList{"", "   03", " fehlt", "1", "0", "0", "0", "090", "200", "*"}));
+    QCOMPARE(row(5),
+             (QStringList{">", "   05", "anwesend", "1", "0", "1", "0", "128", "003", "*"}));
+    QCOMPARE(row(17),
+             (QStringList{"", "   17", "anwesend", "1", "0", "0", "1", "066", "064", "*"}));
+    QCOMPARE(row(4), (QStringList{"", "   04", " fehlt", "0", "0", "0", "0", "000", "000", "*"}));
+
+    // STOP closes the port; the receiver's frames are lost until the next START,
+    // when the simulator plays its script again.
+    qobject_cast<QPushButton*>(control("ButStop"))->click();
+    QTest::qWait(2500);
+    QCOMPARE(logLines(), scriptLines);
+    qobject_cast<QPushButton*>(control("ButStart"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(), scriptLines + scriptLines, arrivalMs);
+    qobject_cast<QPushButton*>(control("ButExit"))->click();
+    QVERIFY(!diag->isVisible());
+    QVERIFY(!diag->RS232().isOpen());
+}
+
+QTEST_MAIN(TestDiagnoseEndToEnd)
+#include "tst_diagnoseendtoend.moc"

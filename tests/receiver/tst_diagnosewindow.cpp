@@ -1,0 +1,566 @@
+#include "diagnosewindow.h"
+
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+const QString info5 = QStringLiteral("INFO  Melder:05 Data:00000101 a1:128 a2:003");
+const QByteArray report5 = frameBytes({2, 0, 5, 5, 128, 3, 0});
+
+QStringList rowTexts(const PresenceGrid* grid, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < Diag::gridColumns; ++column)
+        texts << grid->cell(column, row);
+    return texts;
+}
+
+QColor pixelOf(const QImage& image, const PresenceGrid* grid, int column, int row)
+{
+    // Bottom left of the cell: below the text, inside the grid lines.
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    return image.pixelColor(cell.left() + 1, cell.bottom() - 2);
+}
+
+} // namespace
+
+class TestDiagnoseWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void layout();
+    void runWithFramesAndReopen();
+    void startOnPortThatCannotOpen();
+    void commandsOff();
+    void stampsStayRelativeUntilNextStart();
+    void frameTimerAndIndicator();
+    void presenceColours_data();
+    void presenceColours();
+    void logColumnToggles();
+    void adoption_data();
+    void adoption();
+    void clearLog_data();
+    void clearLog();
+    void saveLog();
+    void editedLogIsSaved();
+    void logFollowsOnlyAtItsEnd();
+};
+
+void TestDiagnoseWindow::layout()
+{
+    DiagnoseFixture t;
+    QVERIFY(t.diag);
+    QCOMPARE(t.diag->windowTitle(), QStringLiteral("Empfangs-Diagnose"));
+    QCOMPARE(t.diag->size(), QSize(1016, 601));
+    QCOMPARE(t.diag->windowModality(), Qt::ApplicationModal);
+
+    PresenceGrid* grid = t.grid();
+    QCOMPARE(grid->rowCount(), 33);
+    QCOMPARE(grid->columnCount(), 10);
+    QCOMPARE(grid->rowHeight(0), 20);
+    QCOMPARE(grid->rowHeight(1), 16);
+    const QList<int> widths{20, 34, 75, 21, 21, 21, 21, 30, 30, 30};
+    for (int c = 0; c < 10; ++c)
+        QCOMPARE(grid->columnWidth(c), widths[c]);
+    QCOMPARE(rowTexts(grid, 0),
+             (QStringList{"", "M#", " Status", "d1", "d2", "d3", "d4", " a1", " a2", "log"}));
+    QCOMPARE(grid->cell(1, 32), QStringLiteral("   32"));
+    QVERIFY(grid->font().bold());
+    QCOMPARE(grid->font().pixelSize(), 13);
+
+    // Every text shows whole at the designed size.
+    t.open();
+    QCOMPARE(t.diag->size(), QSize(1016, 601));
+    QVERIFY(grid->geometry().bottom() < t.control("Anwesenheitspanel")->height());
+    for (QAbstractButton* b : t.diag->findChildren<QAbstractButton*>()) {
+        QVERIFY2(b->width() >= b->sizeHint().width() - (qobject_cast<QPushButton*>(b) ? 8 : 0),
+                 qPrintable(b->objectName()));
+        QVERIFY2(b->height() >= b->fontMetrics().height(), qPrintable(b->objectName()));
+    }
+    for (const char* name : {"info", "Label1", "LEDRX"}) {
+        auto* l = t.control<QLabel>(name);
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), name);
+    }
+    QCOMPARE(t.info(), QStringLiteral("Warte auf Befehl START..."));
+    QVERIFY(t.control<QCheckBox>("CBshowerror")->isChecked());
+    QVERIFY(t.control<QRadioButton>("RBall")->isChecked());
+    QVERIFY(!t.control<QCheckBox>("CBanders")->isChecked());
+    QVERIFY(t.control<QRadioButton>("RBabsolut")->isChecked());
+    // The two radio pairs are independent.
+    t.control<QRadioButton>("RBrelativ")->click();
+    QVERIFY(t.control<QRadioButton>("RBall")->isChecked());
+}
+
+void TestDiagnoseWindow::runWithFramesAndReopen()
+{
+    DiagnoseFixture t;
+    t.mainLine->setPortName(QStringLiteral("COM7"));
+    QVERIFY(t.mainLine->open());
+    t.open();
+    QVERIFY(!t.mainLine->isOpen());
+    QVERIFY(t.diag->isVisible());
+    QCOMPARE(t.diag->focusWidget(), t.control("ButStart"));
+
+    t.click("ButStart");
+    QVERIFY(t.diagLine->isOpen());
+    QCOMPARE(t.diagLine->portName(), QStringLiteral("COM7"));
+    QCOMPARE(t.info(), QStringLiteral("Daten werden eingelesen an COM7"));
+    QVERIFY(!t.control("ButStart")->isEnabled());
+    QVERIFY(t.control("ButStop")->isEnabled());
+    QCOMPARE(t.diag->focusWidget(), t.control("ButStop"));
+    const QString date =
+        t.fake.clock.date().toString(QLocale::system().dateFormat(QLocale::ShortFormat));
+    QCOMPARE(t.logLines(), QStringList{QStringLiteral("  Start: ") + t.stamp(QTime(10, 15, 2)) +
+                                       QStringLiteral("    Datum: ") + date +
+                                       QStringLiteral("   (RK5E.exe v1.04)")});
+
+    // A frame spread over three receive events, junk before it, then an error frame.
+    t.receive(frameBytes({0, 7, 200, 2, 0}));
+    t.receive(frameBytes({5, 5}));
+    t.receive(frameBytes({128, 3, 0}) + frameBytes({1, 1, 0, 0, 0, 16, 0}));
+    QCOMPARE(t.logTexts().mid(1),
+             (QStringList{info5, QStringLiteral("(1)- FEHLER MELDER -  00000000 00000000 "
+                                                "00000000 00010000")}));
+    QCOMPARE(t.logLines().at(1), t.stamp(QTime(10, 15, 2)) + QStringLiteral(": ") + info5);
+    QCOMPARE(rowTexts(t.grid(), 5),
+             (QStringList{"", "   05", " fehlt", "1", "0", "1", "0", "128", "003", "*"}));
+
+    t.fake.clock = t.fake.clock.addSecs(75);
+    t.click("ButStop");
+    QVERIFY(!t.diagLine->isOpen());
+    QCOMPARE(t.info(), QStringLiteral("Warte auf Befehl START ..."));
+    QCOMPARE(t.logLines().last(), QStringLiteral("  Ende:  ") + t.stamp(QTime(10, 16, 17)) +
+                                      QStringLiteral("    Diagnose-Dauer(hh:mm:ss): ") +
+                                      t.stamp(QTime(0, 1, 15)));
+    QCOMPARE(t.diag->focusWidget(), t.control("ButStart"));
+
+    // A second run continues the table of the first.
+    t.click("ButStart");
+    t.receive(report5);
+    QCOMPARE(t.grid()->cell(2, 5), QStringLiteral("anwesend"));
+
+    // Closing ends the run; reopening starts a fresh table and keeps the log.
+    const qsizetype lines = t.log()->lines().size();
+    t.click("ButExit");
+    QVERIFY(!t.diag->isVisible());
+    QVERIFY(!t.diagLine->isOpen());
+    QCOMPARE(t.log()->lines().size(), lines + 1);
+    QVERIFY(t.log()->lines().line(lines).startsWith(QLatin1String("  Ende:  ")));
+    t.open();
+    QVERIFY(t.control("ButStart")->isEnabled());
+    QVERIFY(!t.control("ButStop")->isEnabled());
+    for (int n = 1; n <= 32; ++n) {
+        QCOMPARE(t.grid()->cell(2, n), QStringLiteral(" fehlt"));
+        QCOMPARE(t.grid()->cell(9, n), QStringLiteral("*"));
+    }
+    QCOMPARE(t.log()->lines().size(), lines + 1);
+}
+
+void TestDiagnoseWindow::startOnPortThatCannotOpen()
+{
+    DiagnoseFixture t;
+    t.diagLine->openable = {QStringLiteral("COM2")};
+    t.open();
+    t.click("ButStart");
+    QCOMPARE(t.fake.takeBeeps(), 1);
+    QCOMPARE(t.info(), QStringLiteral("!!! Fehler bei Öffnen von COM1 !!!"));
+    QVERIFY(t.control("ButStart")->isEnabled());
+    QVERIFY(!t.control("ButStop")->isEnabled());
+    QVERIFY(t.logLines().isEmpty());
+    // Bytes on the line are not read while no run goes on.
+    t.receive(report5);
+    QCOMPARE(t.grid()->cell(2, 5), QStringLiteral(" fehlt"));
+}
+
+void TestDiagnoseWindow::commandsOff()
+{
+    DiagnoseFixture t;
+    t.open();
+    t.tick("CBcommand", false);
+    t.click("ButStart");
+    t.receive(report5);
+    t.click("ButStop");
+    t.click("ButStart");
+    t.click("ButExit");
+    QCOMPARE(t.logTexts(), QStringList{info5});
+}
+
+void TestDiagnoseWindow::stampsStayRelativeUntilNextStart()
+{
+    DiagnoseFixture t;
+    t.open();
+    t.tick("CBcommand", false);
+    t.tick("RBrelativ", true);
+    t.fake.clock = QDateTime(QDate(2026, 12, 17), QTime(23, 59));
+    t.click("ButStart");
+    t.tick("RBabsolut", true);
+    t.fake.clock = QDateTime(QDate(2026, 12, 18), QTime(0, 1));
+    t.receive(report5);
+    t.click("ButStop");
+    t.click("ButStart");
+    t.receive(report5);
+    QCOMPARE(t.logLines(), (QStringList{t.stamp(QTime(0, 2)) + QStringLiteral(": ") + info5,
+                                        t.stamp(QTime(0, 1)) + QStringLiteral(": ") + info5}));
+}
+
+void TestDiagnoseWindow::frameTimerAndIndicator()
+{
+    DiagnoseFixture t;
+    t.open();
+    t.tick("CBcommand", false);
+    t.tick("CBshowerror", false);
+    t.tick("CBshowdata", false);
+    t.click("ButStart");
+    auto* led = t.control<QLabel>("LEDRX");
+    const QColor face = led->palette().color(QPalette::Window);
+
+    t.receive(frameBytes({1}));
+    QVERIFY(t.timer("timeoutstring")->isActive());
+    t.diag->timeoutstringTimer();
+    QVERIFY(!t.timer("timeoutstring")->isActive());
+    QCOMPARE(t.logLines(), QStringList{QStringLiteral("  -- String timeout --  ")});
+    QCOMPARE(led->palette().color(QPalette::Window), face);
+
+    // Each complete frame turns the indicator on and restarts its timer.
+    t.receive(report5);
+    QCOMPARE(led->palette().color(QPalette::Window), QColor(255, 255, 0));
+    QVERIFY(t.timer("LEDtimer")->isActive());
+    t.diag->LEDtimerTimer();
+    QCOMPARE(led->palette().color(QPalette::Window), face);
+    QVERIFY(!t.timer("LEDtimer")->isActive());
+
+    t.tick("LEDon", false);
+    t.receive(report5);
+    QCOMPARE(led->palette().color(QPalette::Window), face);
+    QVERIFY(!t.timer("LEDtimer")->isActive());
+}
+
+void TestDiagnoseWindow::presenceColours_data()
+{
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QByteArray>("frames");
+    QTest::addColumn<QList<QColor>>("backgrounds"); // columns 0, 1, 3, 4, 5, 6
+    QTest::addColumn<QColor>("numberColour");
+    QTest::addColumn<QColor>("statusColour");
+
+    const QColor white(255, 255, 255), aqua(0, 255, 255), pale(250, 252, 186), yellow(255, 255, 0),
+        silver(192, 192, 192), red(255, 0, 0), green(0, 128, 0);
+    QTest::newRow("expected and present")
+        << true << frameBytes({2, 0, 4, 0, 0, 0, 0})
+        << QList<QColor>{aqua, pale, silver, silver, silver, silver} << green << green;
+    QTest::newRow("missing, not expected")
+        << false << QByteArray() << QList<QColor>{white, pale, silver, silver, silver, silver}
+        << red << red;
+    QTest::newRow("d2 set") << false << frameBytes({2, 0, 4, 2, 0, 0, 0})
+                            << QList<QColor>{white, pale, silver, yellow, silver, silver} << green
+                            << green;
+}
+
+void TestDiagnoseWindow::presenceColours()
+{
+    QFETCH(bool, expected);
+    QFETCH(QByteArray, frames);
+    QFETCH(QList<QColor>, backgrounds);
+
+    DiagnoseFixture t;
+    t.window->image.EDATA[32] = expected ? 0x08 : 0x00; // detector 4
+    t.open();
+    t.click("ButStart");
+    t.receive(frames);
+    t.grid()->setCurrentCell(10, 8); // away from row 4
+
+    const QImage image = t.grid()->viewport()->grab().toImage();
+    const QList<int> columns{0, 1, 3, 4, 5, 6};
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        QCOMPARE(pixelOf(image, t.grid(), columns[i], 4), backgrounds[i]);
+    QCOMPARE(pixelOf(image, t.grid(), 5, 0), QColor(192, 192, 192));
+    QCOMPARE(t.grid()->cell(0, 4), expected ? QStringLiteral(">") : QString());
+
+    auto* delegate = static_cast<PresenceCellDelegate*>(t.grid()->itemDelegate());
+    const PresenceCellDelegate::Look normal{Qt::white, Qt::black, false};
+    QTEST(delegate->lookOf(1, 4, normal).text, "numberColour");
+    QTEST(delegate->lookOf(2, 4, normal).text, "statusColour");
+    QCOMPARE(delegate->lookOf(2, 4, normal).background, QColor(Qt::white));
+    QCOMPARE(delegate->lookOf(7, 0, normal).text, QColor(0, 0, 128));
+    QVERIFY(delegate->lookOf(1, 4, normal).arial);
+    QVERIFY(!delegate->lookOf(2, 4, normal).arial);
+}
+
+void TestDiagnoseWindow::logColumnToggles()
+{
+    DiagnoseFixture t;
+    t.open();
+    t.tick("CBcommand", false);
+    t.tick("RBlog", true);
+    t.click("ButStart");
+    PresenceGrid* grid = t.grid();
+    const auto clickCell = [grid](int column, int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+
+    clickCell(9, 5);
+    QCOMPARE(grid->cell(9, 5), QStringLiteral("-"));
+    t.receive(report5);
+    QVERIFY(t.logLines().isEmpty());
+    // A second click on the selected cell selects it again.
+    clickCell(9, 5);
+    QCOMPARE(grid->cell(9, 5), QStringLiteral("*"));
+    t.receive(frameBytes({2, 0, 5, 5, 129, 3, 0}));
+    QCOMPARE(t.logLines().size(), 1);
+
+    // Arrow keys into the column toggle too; other columns and the header do nothing.
+    clickCell(8, 6);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->cell(9, 6), QStringLiteral("-"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->cell(9, 7), QStringLiteral("-"));
+    QCOMPARE(grid->cell(9, 6), QStringLiteral("-"));
+    clickCell(9, 0);
+    QCOMPARE(grid->cell(9, 0), QStringLiteral("log"));
+    clickCell(2, 1);
+    QCOMPARE(grid->cell(9, 1), QStringLiteral("*"));
+
+    // Typed text only shows until the row is rewritten; a typed-over number comes back.
+    grid->item(3, 2)->setText(QStringLiteral("xyz"));
+    grid->item(3, 1)->setText(QStringLiteral("99"));
+    QCOMPARE(grid->cell(1, 3), QStringLiteral("   03"));
+    t.receive(frameBytes({2, 0, 3, 0, 0, 0, 0}));
+    QCOMPARE(grid->cell(2, 3), QStringLiteral("anwesend"));
+    QVERIFY(t.diag->records().now(3).logMark);
+}
+
+void TestDiagnoseWindow::adoption_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QByteArray>("frames");
+    QTest::addColumn<QList<int>>("cells"); // 32..35 afterwards
+
+    const QByteArray heard3And17 =
+        frameBytes({2, 0, 3, 0, 0, 0, 0}) + frameBytes({2, 0, 17, 0, 0, 0, 0}) +
+        frameBytes({2, 0, 9, 0, 0, 0, 0}) + frameBytes({1, 1, 0, 0, 1, 0, 0}); // 9 missing again
+    QTest::newRow("yes") << QMessageBox::Yes << heard3And17 << QList<int>{4, 0, 1, 0};
+    QTest::newRow("yes before any frame")
+        << QMessageBox::Yes << QByteArray() << QList<int>{0, 0, 0, 0};
+    // Closing the question box answers Cancel.
+    for (const auto answer : {QMessageBox::No, QMessageBox::Cancel})
+        QTest::newRow(answer == QMessageBox::No ? "no" : "cancel")
+            << answer << heard3And17 << QList<int>{0x81, 0, 0x40, 0xff};
+}
+
+void TestDiagnoseWindow::adoption()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QByteArray, frames);
+    QFETCH(QList<int>, cells);
+
+    DiagnoseFixture t;
+    ImageArray& e = t.window->image.EDATA;
+    e[32] = 0x81;
+    e[34] = 0x40;
+    e[35] = 0xff;
+    t.window->showdata();
+    const ImageArray before = e;
+    t.open();
+    t.click("ButStart");
+    t.receive(frames);
+    t.fake.answer = answer;
+    t.fake.takeBeeps();
+    t.click("ButUebernahme");
+
+    QCOMPARE(t.fake.questions.last(),
+             QStringLiteral("die erkannten Melder in Soll-Anwesenheitsliste übernehmen ?"));
+    QCOMPARE((QList<int>{e[32], e[33], e[34], e[35]}), cells);
+    const bool adopted = answer == QMessageBox::Yes;
+    QCOMPARE(t.fake.takeBeeps(), adopted ? 0 : 1);
+    for (int cell = 0; cell < 128; ++cell)
+        if (cell < 32 || cell > 35)
+            QCOMPARE(e[std::size_t(cell)], before[std::size_t(cell)]);
+
+    QStringList ticked, marked;
+    for (int n = 1; n <= 32; ++n) {
+        if (t.window->findChild<QCheckBox*>(QStringLiteral("CB%1").arg(n))->isChecked())
+            ticked << QString::number(n);
+        if (t.grid()->cell(0, n) == QLatin1String(">"))
+            marked << QString::number(n);
+    }
+    const QStringList expectedList =
+        adopted ? (frames.isEmpty() ? QStringList() : QStringList{"3", "17"})
+                : QStringList{"1", "8", "23", "25", "26", "27", "28", "29", "30", "31", "32"};
+    QCOMPARE(ticked, expectedList);
+    QCOMPARE(marked, expectedList);
+    if (adopted)
+        QCOMPARE(t.diag->focusWidget(), t.control("ButExit"));
+}
+
+void TestDiagnoseWindow::clearLog_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("yes") << QMessageBox::Yes;
+    QTest::newRow("no") << QMessageBox::No;
+    QTest::newRow("cancel or closed") << QMessageBox::Cancel;
+}
+
+void TestDiagnoseWindow::clearLog()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    DiagnoseFixture t;
+    t.open();
+    t.click("ButStart");
+    t.receive(report5);
+    t.fake.answer = answer;
+    t.click("Butclear");
+    QCOMPARE(t.fake.questions, QStringList{QStringLiteral("clear window ?")});
+    QCOMPARE(t.logLines().size(), answer == QMessageBox::Yes ? 0 : 2);
+    QCOMPARE(t.fake.takeBeeps(), answer == QMessageBox::Yes ? 0 : 1);
+    // The log goes on after clearing.
+    t.receive(report5);
+    QCOMPARE(t.logTexts().last(), info5);
+}
+
+void TestDiagnoseWindow::saveLog()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("RK5E.log"));
+    DiagnoseFixture t;
+    t.open();
+    t.tick("CBcommand", false);
+    t.tick("CBshowtime", false);
+    t.click("ButStart");
+    t.receive(report5 + frameBytes({3, 1, 1, 2, 0, 0, 0}));
+
+    t.fake.fileAnswers = {path};
+    t.click("Button3");
+    const FileDialogSettings& asked = t.fake.dialogs.last();
+    QCOMPARE(asked.title, QStringLiteral("Datei Speichern"));
+    QCOMPARE(asked.fileName, QStringLiteral("RK5E.log"));
+    QCOMPARE(asked.defaultSuffix, QStringLiteral("log"));
+    QCOMPARE(asked.filter,
+             QStringLiteral("RKE5-Empfangs-Logdatei (*.log)|*.log|alle Dateien (*.*)|*.*"));
+    QVERIFY(asked.save);
+    QCOMPARE(t.fake.takeBeeps(), 0);
+    const QByteArray written =
+        info5.toLatin1() + "\r\n SYSTEM-INFO RESET  (RK5E-Firmware:1.02)\r\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written);
+    file.close();
+
+    // Cancelled: a beep, nothing written; the dialog keeps the last file.
+    t.receive(report5);
+    t.fake.fileAnswers = {QString()};
+    t.click("Button3");
+    QCOMPARE(t.fake.takeBeeps(), 1);
+    QCOMPARE(t.fake.dialogs.last().fileName, path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written);
+    file.close();
+
+    // Saved over: the whole log replaces the file.
+    t.fake.fileAnswers = {path};
+    t.click("Button3");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written + info5.toLatin1() + "\r\n");
+    file.close();
+
+    // A folder cannot be written over.
+    t.fake.fileAnswers = {dir.path()};
+    t.click("Button3");
+    QCOMPARE(t.fake.takeBeeps(), 1);
+
+#ifdef Q_OS_UNIX
+    // A write that fails half-way (file size limit, as a full disk) leaves the old file.
+    for (int i = 0; i < 200; ++i)
+        t.receive(report5);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{1000, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    t.fake.fileAnswers = {path};
+    t.click("Button3");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(t.fake.takeBeeps(), 1);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written + info5.toLatin1() + "\r\n");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("RK5E.log")});
+#endif
+}
+
+void TestDiagnoseWindow::editedLogIsSaved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edited.log"));
+    DiagnoseFixture t;
+    t.open();
+    t.diag->show();
+    QVERIFY(QTest::qWaitForWindowActive(t.diag));
+    t.tick("CBcommand", false);
+    t.tick("CBshowtime", false);
+    t.click("ButStart");
+    t.receive(report5 + report5);
+
+    // Keys go where the focus is: typing opens the line's editor.
+    const auto type = [](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+    };
+    // Click the first line, type, keep it with Enter; Escape drops an edit.
+    LogView* log = t.log();
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, QPoint(10, 3));
+    type(QStringLiteral(" Tür offen"));
+    QVERIFY(log->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!log->isEditing());
+    QTest::keyClick(log, Qt::Key_Down);
+    type(QStringLiteral("xx"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(t.logLines(), (QStringList{info5 + QStringLiteral(" Tür offen"), info5}));
+    // Lines keep coming while one is edited, and the edit is saved with the log.
+    QTest::keyClick(log, Qt::Key_Up);
+    type(QStringLiteral("!"));
+    t.receive(report5);
+    t.fake.fileAnswers = {path};
+    t.click("Button3");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), info5.toLatin1() + " T\xfcr offen!\r\n" + info5.toLatin1() + "\r\n" +
+                                 info5.toLatin1() + "\r\n");
+    QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(log->selectedText().count(QLatin1Char('\n')), 2);
+}
+
+void TestDiagnoseWindow::logFollowsOnlyAtItsEnd()
+{
+    DiagnoseFixture t;
+    t.open();
+    LogView* log = t.log();
+    for (int i = 0; i < 200; ++i)
+        log->appendLine(QString::number(i));
+    QVERIFY(log->topLine() > 0);
+    QCOMPARE(log->topLine(), log->verticalScrollBar()->maximum());
+    const qsizetype inView = 200 - log->topLine();
+
+    // Scrolled back: new lines leave the view where it is.
+    log->verticalScrollBar()->setValue(10);
+    log->appendLine(QStringLiteral("more"));
+    QCOMPARE(log->topLine(), 10);
+    // Back at the end: the view follows again.
+    QTest::keyClick(log, Qt::Key_End);
+    log->appendLine(QStringLiteral("last"));
+    QCOMPARE(log->topLine(), 202 - inView);
+    QCOMPARE(log->lines().line(201), QStringLiteral("last"));
+}
+
+QTEST_MAIN(TestDiagnoseWindow)
+#include "tst_diagnosewindow.moc"
