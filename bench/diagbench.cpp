@@ -50,6 +50,7 @@ public:
     bool isOpen() const override { return opened; }
     bool transmit(const QByteArray&) override { return false; }
     void clearOutput() override {}
+    void clearInput() override { at = rx.size(); }
     bool readByte(std::uint8_t& byte) override
     {
         if (at >= rx.size())

@@ -160,6 +160,12 @@ void QSerialPortLine::clearOutput()
         port.clear(QSerialPort::Output);
 }
 
+void QSerialPortLine::clearInput()
+{
+    if (port.isOpen())
+        port.clear(QSerialPort::Input);
+}
+
 bool QSerialPortLine::readByte(std::uint8_t& byte)
 {
     if (!port.isOpen() || port.bytesAvailable() <= 0)

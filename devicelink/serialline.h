@@ -30,6 +30,8 @@ public:
     virtual bool transmit(const QByteArray& bytes) = 0;
     // Discards output not yet sent; received bytes stay.
     virtual void clearOutput() = 0;
+    // Discards received bytes not yet read, the port's own buffer included.
+    virtual void clearInput() = 0;
     // Takes one received byte if one is waiting; never waits.
     virtual bool readByte(std::uint8_t& byte) = 0;
 

@@ -90,6 +90,11 @@ void TracingLine::clearOutput()
     line->clearOutput();
 }
 
+void TracingLine::clearInput()
+{
+    line->clearInput();
+}
+
 bool TracingLine::readByte(std::uint8_t& byte)
 {
     if (!line->readByte(byte))

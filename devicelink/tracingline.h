@@ -40,6 +40,7 @@ public:
     bool isOpen() const override;
     bool transmit(const QByteArray& bytes) override;
     void clearOutput() override;
+    void clearInput() override;
     bool readByte(std::uint8_t& byte) override;
     QString errorString() const override;
 

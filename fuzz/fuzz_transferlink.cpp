@@ -77,6 +77,7 @@ public:
         return true;
     }
     void clearOutput() override {}
+    void clearInput() override { rx.clear(); }
     bool readByte(std::uint8_t& byte) override
     {
         if (rx.empty())

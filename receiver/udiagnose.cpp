@@ -161,9 +161,7 @@ bool TFdiagnose::setupport()
     if (!line->open())
         return false;
     // What waited on the line before the run is not part of it.
-    std::uint8_t dropped = 0;
-    while (line->readByte(dropped)) {
-    }
+    line->clearInput();
     return true;
 }
 

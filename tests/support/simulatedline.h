@@ -23,6 +23,7 @@ public:
     bool isOpen() const override { return opened; }
     bool transmit(const QByteArray& bytes) override;
     void clearOutput() override {}
+    void clearInput() override { rx.clear(); }
     bool readByte(std::uint8_t& byte) override;
     QString errorString() const override { return error; }
 
