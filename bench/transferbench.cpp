@@ -1,6 +1,7 @@
 // Times readout and programming of the receiver tool against rk5sim on a
-// pseudo-terminal, unpaced and paced like a 9600-baud line, and reports the
-// tool's own processor time per request/reply round trip.
+// pseudo-terminal, unpaced, paced like a 9600-baud line and behind a USB
+// adapter's latency timer, and reports the tool's own processor time per
+// request/reply round trip.
 //   build/bench/transferbench [repetitions]
 #include "platformservices.h"
 #include "simprocess.h"
@@ -99,10 +100,27 @@ int main(int argc, char** argv)
     constexpr double readLineMs = readRequests * 3 * byteMs;
     constexpr double progLineMs = (21 * 3 + 100 * 4 + 128 * 3) * byteMs;
 
-    for (const bool paced : {false, true}) {
+    // Unpaced, paced, and paced behind a USB adapter's latency timer: 16 ms as an
+    // FTDI adapter holds replies by default, 1 ms in its low-latency mode (which
+    // the serial line asks the driver for).
+    const struct
+    {
+        bool paced;
+        int latencyMs;
+        const char* name;
+    } setups[] = {
+        {false, 0, "unpaced"},
+        {true, 0, "paced (9600 baud)"},
+        {true, 16, "paced, adapter latency 16 ms"},
+        {true, 1, "paced, adapter latency 1 ms (low latency)"},
+    };
+    for (const auto& setup : setups) {
+        const bool paced = setup.paced;
         QStringList arguments{QStringLiteral("--device"), QStringLiteral("receiver")};
         if (paced)
             arguments << QStringLiteral("--pace");
+        if (setup.latencyMs > 0)
+            arguments << QStringLiteral("--latency") << QString::number(setup.latencyMs);
         SimProcess sim(configHome.path(), QStringLiteral("COM1"), arguments);
         if (!sim.started()) {
             std::fprintf(stderr, "rk5sim did not start\n");
@@ -119,7 +137,7 @@ int main(int argc, char** argv)
             progs << runTransfer(window, "ProgButton",
                                  QStringLiteral("Daten erfolgreich übertragen"));
         }
-        std::printf("%s, %d runs each\n", paced ? "paced (9600 baud)" : "unpaced", repetitions);
+        std::printf("%s, %d runs each\n", setup.name, repetitions);
         report("  readout", reads, readRequests, paced ? readLineMs : 0);
         report("  programming+verify", progs, progRequests, paced ? progLineMs : 0);
         window.close();

@@ -116,7 +116,8 @@ int main(int argc, char* argv[])
                     qPrintable(terminal.slavePath()));
     std::fflush(stdout);
 
-    SimSession session(device, terminal.master(), options.pace, options.verbose);
+    SimSession session(device, terminal.master(), options.pace, options.verbose,
+                       std::chrono::milliseconds(options.latencyMs));
     if (feed)
         session.setFeed(feed.get(), terminal.slave());
     bool ok = session.run(waitMask);

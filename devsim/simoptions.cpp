@@ -65,6 +65,9 @@ const Option optionTable[] = {
     {"pace", nullptr,
      "Answer like a 9600-baud line: every byte takes 10 bit times, a reply "
      "leaves only after its request has fully arrived."},
+    {"latency", "ms",
+     "Hold every reply back this many milliseconds (0..1000), like a USB-serial "
+     "adapter's latency timer: 16 on an FTDI adapter, 1 in its low-latency mode."},
     {"never-answer", nullptr, "Fault: carry out requests but send no reply at all."},
     {"silent-after", "n", "Fault: stop replying after n replies."},
     {"wrong-echo-at", "cell",
@@ -177,6 +180,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
         {"silent-after", std::numeric_limits<int>::max(), &options.faults.silentAfter},
         {"wrong-echo-at", 127, &options.faults.wrongEchoAt},
         {"readback-differs-at", 127, &options.faults.readbackDiffersAt},
+        {"latency", 1000, &options.latencyMs},
     };
     for (const auto& count : counts) {
         if (!isSet(count.name))

@@ -18,6 +18,8 @@ struct SimOptions
     DeviceSimulator::Faults faults;
     bool badChecksum = false;
     bool pace = false;
+    // Every reply held back this long, as a USB adapter's latency timer does.
+    int latencyMs = 0;
     bool verbose = false;
     QString eepromFile;
     QString saveFile;

@@ -50,8 +50,9 @@ QByteArray describe(const DeviceSimulator::Request& request)
 
 } // namespace
 
-SimSession::SimSession(DeviceSimulator& device, int masterFd, bool pace, bool verbose)
-    : device(device), master(masterFd), pace(pace), verbose(verbose)
+SimSession::SimSession(DeviceSimulator& device, int masterFd, bool pace, bool verbose,
+                       std::chrono::microseconds latency)
+    : device(device), master(masterFd), pace(pace), verbose(verbose), latency(latency)
 {}
 
 void SimSession::setFeed(FrameFeed* frameFeed, int slaveFd)
@@ -135,14 +136,16 @@ void SimSession::handle(std::uint8_t byte, LineClock::TimePoint seen)
 {
     const auto arrived = pace ? clock.arrival(seen) : seen;
     const QByteArray reply = device.receive(byte);
+    const bool held = pace || latency.count() > 0;
     for (const char out : reply) {
-        if (pace)
-            scheduled.push_back({clock.departure(arrived), out});
+        // A constant latency keeps the replies in the order of their due times.
+        if (held)
+            scheduled.push_back({(pace ? clock.departure(arrived) : arrived) + latency, out});
         else
             unsent += out;
     }
-    // An unpaced reply is on its way before the request is logged.
-    if (!pace)
+    // A reply sent at once is on its way before the request is logged.
+    if (!held)
         flush();
     if (verbose && device.completedRequest())
         log(*device.completedRequest(), reply);

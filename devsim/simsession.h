@@ -5,6 +5,7 @@
 #include "lineclock.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <csignal>
 #include <deque>
 
@@ -14,7 +15,9 @@
 class SimSession
 {
 public:
-    SimSession(DeviceSimulator& device, int masterFd, bool pace, bool verbose);
+    // `latency`: every reply is held back this long after it would leave.
+    SimSession(DeviceSimulator& device, int masterFd, bool pace, bool verbose,
+               std::chrono::microseconds latency = {});
 
     // Streams `feed` to the tool while it listens. A receiver sends its frames
     // whether anyone listens or not; what the tool does not take in is lost,
@@ -50,6 +53,7 @@ private:
     int master;
     bool pace;
     bool verbose;
+    std::chrono::microseconds latency;
     LineClock clock;
     std::deque<Scheduled> scheduled; // paced replies, in order of their due times
     QByteArray unsent;               // replies due, not yet taken by the terminal

@@ -188,6 +188,8 @@ void TestRk5sim::refusedCommandLines_data()
     row("unknown band", "--band 900");
     row("echo fault beyond the image", "--wrong-echo-at 128");
     row("negative silence", "--silent-after -1");
+    row("latency beyond a second", "--latency 1001");
+    row("latency without a number", "--latency fast");
     row("unknown option", "--bogus");
     row("stray argument", "receiver");
     row("EEPROM file that is no configuration", "--eeprom {junk} --bind COM1");
