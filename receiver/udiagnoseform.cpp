@@ -3,6 +3,7 @@
 // with its options column, and the close button across the bottom. Layouts
 // share out the room when the window is resized.
 
+#include "formparts.h"
 #include "logview.h"
 #include "presencegrid.h"
 #include "udiagnose.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int optionsWidth = 178;
 constexpr int subOptionIndent = 18;
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QFont& font)
 {
