@@ -48,6 +48,9 @@ protected:
     }
 };
 
+// Room for three lines of the dialog's 11 px font under the list.
+constexpr int deviceLineHeight = 48;
+
 QFont boldArial()
 {
     QFont font(QStringLiteral("Arial"));
@@ -69,7 +72,7 @@ TFSelectPort::TFSelectPort(QWidget* parent)
     setFont(tahoma);
     // Below the list and the button, a line says what is behind the entry under
     // the pointer (or the current port): which adapter, or a simulated port.
-    setFixedSize(217, 301 + 34);
+    setFixedSize(217, 301 + deviceLineHeight + 2);
 
     LBcom = new PortListBox(this);
     LBcom->setObjectName(QStringLiteral("LBcom"));
@@ -85,7 +88,7 @@ TFSelectPort::TFSelectPort(QWidget* parent)
 
     LBdevice = new QLabel(this);
     LBdevice->setObjectName(QStringLiteral("LBdevice"));
-    LBdevice->setGeometry(8, 298, 201, 32);
+    LBdevice->setGeometry(8, 298, 201, deviceLineHeight);
     LBdevice->setWordWrap(true);
     LBdevice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     describer = PortNames::describeDevice;
@@ -128,8 +131,11 @@ void TFSelectPort::setPortDescriber(std::function<QString(const QString&)> newDe
 void TFSelectPort::showDevice(const QString& port)
 {
     const QString text = describer ? describer(port) : QString();
-    LBdevice->setText(text.isEmpty() ? QString() : port + QStringLiteral(": ") + text);
-    LBdevice->setToolTip(LBdevice->text());
+    const QString line = text.isEmpty() ? QString() : port + QStringLiteral(": ") + text;
+    // Three lines at most: a long adapter name is shortened in the middle.
+    LBdevice->setText(
+        LBdevice->fontMetrics().elidedText(line, Qt::ElideMiddle, 3 * LBdevice->width() - 40));
+    LBdevice->setToolTip(line);
 }
 
 bool TFSelectPort::eventFilter(QObject* watched, QEvent* event)

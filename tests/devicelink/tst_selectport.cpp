@@ -116,7 +116,7 @@ private Q_SLOTS:
         TFSelectPort& dialog = *h.dialog;
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Auswahl COM-Port"));
-        QCOMPARE(dialog.size(), QSize(217, 301 + 34)); // with the device line below
+        QCOMPARE(dialog.size(), QSize(217, 301 + 50)); // with the device line below
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         const Qt::WindowFlags flags = dialog.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
