@@ -1,0 +1,98 @@
+// The file commands of the main window: Datei -> Laden and Speichern.
+#include "configfile.h"
+#include "mainwindowbase.h"
+#include "serialline.h"
+#include "systembeep.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+
+namespace {
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+QStringList MainWindowBase::BuildFile()
+{
+    const QStringList lines = ConfigFile::buildLines(
+        image.EDATA, line->portName(), Firmware->text(), prof.versionMajor, prof.versionMinor);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    return lines;
+}
+
+void MainWindowBase::Speichern1Click()
+{
+    const QString chosen = platform().chooseFile(this, SaveDialog1);
+    if (chosen.isEmpty()) {
+        setInfo(quoted(QStringLiteral("Datei Speichern")) + QStringLiteral(" abgebrochen"),
+                InfoColour::Black);
+    } else {
+        SaveDialog1.fileName = chosen;
+        const QByteArray bytes = ConfigFile::encode(BuildFile());
+        // Written beside the target and renamed over it only when complete, so a
+        // failed save never destroys the file it was to replace.
+        QSaveFile file(chosen);
+        // Unbuffered, so a short write (disk full, size limit) shows in write()'s
+        // count; a buffered QSaveFile can commit a truncated file as success.
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+            file.write(bytes) == bytes.size() && file.commit()) {
+            OpenDialog1.fileName = chosen;
+            setInfo(QStringLiteral(" file gespeichert "), InfoColour::Black);
+        } else {
+            systemBeep();
+            setInfo(QStringLiteral(" Fehler bei ") + quoted(QStringLiteral("Datei speichern!")),
+                    InfoColour::Red);
+        }
+    }
+    showdata();
+}
+
+void MainWindowBase::Laden1Click()
+{
+    const QString chosen = platform().chooseFile(this, OpenDialog1);
+    if (chosen.isEmpty()) {
+        setInfo(quoted(QStringLiteral("Datei Laden")) + QStringLiteral(" abgebrochen"),
+                InfoColour::Black);
+    } else {
+        const QString previous = OpenDialog1.fileName;
+        OpenDialog1.fileName = chosen;
+        const LoadResult result = DateiGeladen();
+        if (result != LoadResult::Loaded) {
+            // Nothing was taken over: the status bar keeps naming the image's file.
+            if (result == LoadResult::NotLoaded)
+                OpenDialog1.fileName = previous;
+            systemBeep();
+            setInfo(QStringLiteral(" Fehler bei ") + quoted(QStringLiteral("Datei laden!")),
+                    InfoColour::Red);
+            showdata();
+            return;
+        }
+    }
+    SaveDialog1.fileName = OpenDialog1.fileName;
+    showdata();
+}
+
+MainWindowBase::LoadResult MainWindowBase::DateiGeladen()
+{
+    QFile file;
+    QString whyNot;
+    if (!ConfigFile::openForReading(file, OpenDialog1.fileName, whyNot))
+        return LoadResult::NotLoaded;
+    // The whole file is checked before anything is taken over: a bad file leaves
+    // the image and the port as they were.
+    const std::optional<ConfigFile::Content> content = ConfigFile::read(file);
+    if (!content)
+        return LoadResult::NotLoaded;
+    image.EDATA = content->cells;
+    if (!line->setPortName(content->portName))
+        return LoadResult::PortFailed;
+    setInfo(QStringLiteral(" Datei geladen "), InfoColour::Black);
+    showdata();
+    return LoadResult::Loaded;
+}
