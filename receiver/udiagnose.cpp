@@ -172,8 +172,11 @@ void TFdiagnose::ButStartClick()
     if (!setupport()) {
         systemBeep();
         info->setText(QStringLiteral("!!! Fehler bei Öffnen von ") + port + QStringLiteral(" !!!"));
+        infodetail->setText(line->errorString());
+        infodetail->show();
         return;
     }
+    infodetail->hide();
     info->setText(QStringLiteral("Daten werden eingelesen an ") + port);
     const QDateTime start = now();
     ButStart->setEnabled(false);

@@ -89,6 +89,7 @@ private:
     QPushButton* ButStart = nullptr;
     QPushButton* ButStop = nullptr;
     QLabel* info = nullptr;
+    QLabel* infodetail = nullptr; // why the port would not open, under the info line
     QFrame* ControlPanel = nullptr;
     QPushButton* ButUebernahme = nullptr;
     QPushButton* Button3 = nullptr;

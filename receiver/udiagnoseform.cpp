@@ -101,11 +101,19 @@ void TFdiagnose::buildForm()
     info = named(new QLabel(QStringLiteral("Warte auf Befehl START..."), this), "info");
     info->setFont(WidgetStyle::font(Face::Arial, 15, true));
     WidgetStyle::setTextColour(info, WidgetStyle::navy);
+    infodetail = named(new QLabel(this), "infodetail");
+    infodetail->setFont(WidgetStyle::font(Face::Default, 11));
+    WidgetStyle::setTextColour(infodetail, WidgetStyle::red);
+    infodetail->hide();
+    auto* infoColumn = new QVBoxLayout;
+    infoColumn->setSpacing(0);
+    infoColumn->addWidget(info);
+    infoColumn->addWidget(infodetail);
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(ButStart);
     runRow->addWidget(ButStop);
     runRow->addSpacing(8);
-    runRow->addWidget(info, 1);
+    runRow->addLayout(infoColumn, 1);
 
     ControlPanel = panel(this, "ControlPanel");
     ButUebernahme = button(ControlPanel, "ButUebernahme",

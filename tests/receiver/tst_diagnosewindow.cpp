@@ -171,6 +171,10 @@ void TestDiagnoseWindow::startOnPortThatCannotOpen()
     t.click("ButStart");
     QCOMPARE(t.fake.takeBeeps(), 1);
     QCOMPARE(t.info(), QStringLiteral("!!! Fehler bei Öffnen von COM1 !!!"));
+    // The cause stands under it, as the line words it.
+    auto* detail = t.diag->findChild<QLabel*>(QStringLiteral("infodetail"));
+    QVERIFY(detail && detail->isVisible());
+    QCOMPARE(detail->text(), QStringLiteral("COM1 cannot be opened"));
     QVERIFY(t.control("ButStart")->isEnabled());
     QVERIFY(!t.control("ButStop")->isEnabled());
     QVERIFY(t.logLines().isEmpty());
