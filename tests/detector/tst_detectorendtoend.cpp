@@ -1,6 +1,6 @@
 #include "configfile.h"
 #include "editfield.h"
-#include "fakeplatform.h"
+#include "formendtoend.h"
 #include "simprocess.h"
 #include "urk5m.h"
 
@@ -13,45 +13,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-constexpr int transferMs = 15000;
-
-} // namespace
-
 // TLWX22 against rk5sim playing a detector on a pseudo-terminal bound to COM1:
 // a device image is read out and shown, then edited and programmed.
-class TestDetectorEndToEnd : public QObject
+class TestDetectorEndToEnd : public QObject, private FormEndToEnd
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
     void readEditProgram();
-
-private:
-    template <class T = EditField> T* control(const char* name) const
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    QString text(const char* name) const { return control(name)->text(); }
-    QString info() const { return control<QLabel>("info")->text(); }
-    void type(const char* name, const QString& typed, Qt::Key commitKey)
-    {
-        EditField* field = control(name);
-        field->setFocus();
-        QTest::keyClicks(field, typed);
-        QTest::keyClick(field, commitKey);
-    }
-
-    QTemporaryDir configHome;
-    FakePlatform fake;
-    std::unique_ptr<TFRK5M> window;
 };
 
 void TestDetectorEndToEnd::initTestCase()
 {
     QVERIFY(configHome.isValid());
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
 }
 
 void TestDetectorEndToEnd::readEditProgram()

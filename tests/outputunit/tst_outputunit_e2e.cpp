@@ -1,6 +1,6 @@
 #include "configfile.h"
 #include "editfield.h"
-#include "fakeplatform.h"
+#include "formendtoend.h"
 #include "outputsettings.h"
 #include "simprocess.h"
 #include "testdata.h"
@@ -15,46 +15,21 @@
 
 using OutputSettings::Flag;
 
-namespace {
-constexpr int transferMs = 15000;
-}
+namespace {}
 
 // RK5E_DE16 against rk5sim playing an output unit: the form shows what is read
 // out, and what is edited on the form is what the device holds afterwards.
-class TestOutputUnitEndToEnd : public QObject
+class TestOutputUnitEndToEnd : public QObject, private FormEndToEnd
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
     void readEditProgram();
-
-private:
-    template <class T = EditField> T* control(const char* name) const
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    QString text(const char* name) const { return control(name)->text(); }
-    QString info() const { return control<QLabel>("info")->text(); }
-    void clickBox(const char* name) const
-    {
-        QTest::mouseClick(control<QCheckBox>(name), Qt::LeftButton, {}, QPoint(6, 8));
-    }
-    void type(const char* name, const QString& typed, Qt::Key end) const
-    {
-        QTest::mouseClick(control(name), Qt::LeftButton);
-        QTest::keyClicks(control(name), typed);
-        QTest::keyClick(control(name), end);
-    }
-
-    QTemporaryDir configHome;
-    FakePlatform fake;
-    std::unique_ptr<TFRK5EOC1> window;
 };
 
 void TestOutputUnitEndToEnd::initTestCase()
 {
     QVERIFY(configHome.isValid());
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
 }
 
 void TestOutputUnitEndToEnd::readEditProgram()
