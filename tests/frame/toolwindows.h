@@ -49,24 +49,33 @@ inline bool textFits(const QLabel* l)
            l->fontMetrics().height() <= room.height() + 2;
 }
 
+// A tool's main window as the program creates it at start, on `line` (the
+// window takes it over; nullptr: a real serial port).
+inline std::unique_ptr<MainWindowBase> makeToolWindow(Tool tool, SerialLine* line = nullptr)
+{
+    std::unique_ptr<MainWindowBase> window;
+    switch (tool) {
+    case Tool::Receiver:
+        window = std::make_unique<TFRK5E>(line);
+        break;
+    case Tool::OutputUnit:
+        window = std::make_unique<TFRK5EOC1>(line);
+        break;
+    case Tool::Detector:
+        window = std::make_unique<TFRK5M>(line);
+        break;
+    }
+    window->createStartWindows();
+    return window;
+}
+
 // A tool's main window on a simulated line, as the program creates it at start.
 struct ToolWindow
 {
-    explicit ToolWindow(Tool tool) : line(new SimulatedLine(deviceOf(tool)))
+    explicit ToolWindow(Tool tool)
+        : line(new SimulatedLine(deviceOf(tool))), window(makeToolWindow(tool, line))
     {
         line->announceReplies = true;
-        switch (tool) {
-        case Tool::Receiver:
-            window = std::make_unique<TFRK5E>(line);
-            break;
-        case Tool::OutputUnit:
-            window = std::make_unique<TFRK5EOC1>(line);
-            break;
-        case Tool::Detector:
-            window = std::make_unique<TFRK5M>(line);
-            break;
-        }
-        window->createStartWindows();
     }
 
     template <class T = QLabel> T* control(const char* name) const

@@ -4,6 +4,7 @@
 #include "simprocess.h"
 #include "testdata.h"
 #include "toolwindows.h"
+#include "traceentries.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -30,24 +31,6 @@ QString deviceArg(Tool tool)
     return QStringLiteral("detector");
 }
 
-std::unique_ptr<MainWindowBase> makeWindow(Tool tool, SerialLine* line = nullptr)
-{
-    std::unique_ptr<MainWindowBase> window;
-    switch (tool) {
-    case Tool::Receiver:
-        window = std::make_unique<TFRK5E>(line);
-        break;
-    case Tool::OutputUnit:
-        window = std::make_unique<TFRK5EOC1>(line);
-        break;
-    case Tool::Detector:
-        window = std::make_unique<TFRK5M>(line);
-        break;
-    }
-    window->createStartWindows();
-    return window;
-}
-
 QString info(const MainWindowBase& w)
 {
     return w.findChild<QLabel*>(QStringLiteral("info"))->text();
@@ -57,29 +40,6 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The TX and RX lines of a trace, in order: direction, bytes, time.
-struct TraceEntry
-{
-    QByteArray direction;
-    QByteArray bytes;
-    qint64 micros;
-};
-
-QList<TraceEntry> trafficOf(const QByteArray& trace)
-{
-    QList<TraceEntry> entries;
-    for (const QByteArray& line : trace.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 3 || (fields[1] != "TX" && fields[1] != "RX"))
-            continue;
-        QByteArray bytes;
-        for (qsizetype i = 2; i < fields.size(); ++i)
-            bytes += char(fields[i].toInt(nullptr, 16));
-        entries.append({fields[1], bytes, fields[0].toLongLong()});
-    }
-    return entries;
 }
 
 struct CtlRun
@@ -198,7 +158,7 @@ void TestRk5ctl::readMatchesWindowSave()
 
     const QString windowFile = configHome.filePath(QStringLiteral("window.cfg"));
     {
-        auto window = makeWindow(tool);
+        auto window = makeToolWindow(tool);
         window->LeseButtonClick();
         QTRY_COMPARE_WITH_TIMEOUT(info(*window), QStringLiteral("Daten erfolgreich gelesen"),
                                   transferMs);
@@ -405,7 +365,8 @@ void TestRk5ctl::traceOfReadout()
 
     if (window) {
         QString error;
-        auto w = makeWindow(Tool::Receiver, programSerialLine({"RK5E", "--trace", trace}, error));
+        auto w =
+            makeToolWindow(Tool::Receiver, programSerialLine({"RK5E", "--trace", trace}, error));
         QVERIFY(error.isEmpty());
         w->LeseButtonClick();
         QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("Daten erfolgreich gelesen"),

@@ -4,6 +4,7 @@
 #include "headlesslinkhost.h"
 #include "testdata.h"
 #include "toolwindows.h"
+#include "traceentries.h"
 #include "tracingline.h"
 #include "transferlink.h"
 
@@ -12,32 +13,6 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ParsedCtlOptions::Outcome)
-
-namespace {
-
-// The TX and RX lines of a trace: direction and bytes.
-struct TraceEntry
-{
-    QByteArray direction;
-    QByteArray bytes;
-};
-
-QList<TraceEntry> trafficOf(const QByteArray& trace)
-{
-    QList<TraceEntry> entries;
-    for (const QByteArray& line : trace.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 3 || (fields[1] != "TX" && fields[1] != "RX"))
-            continue;
-        QByteArray bytes;
-        for (qsizetype i = 2; i < fields.size(); ++i)
-            bytes += char(fields[i].toInt(nullptr, 16));
-        entries.append({fields[1], bytes});
-    }
-    return entries;
-}
-
-} // namespace
 
 class TestRk5ctlParts : public QObject
 {
