@@ -52,12 +52,7 @@ void TestDetectorEndToEnd::readEditProgram()
 
     const QString eeprom = configHome.filePath(QStringLiteral("device.m01"));
     const QString saved = configHome.filePath(QStringLiteral("saved.m01"));
-    {
-        QFile file(eeprom);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ConfigFile::encode(
-            ConfigFile::buildLines(device, QStringLiteral("COM1"), QStringLiteral("1.02"), 1, 5)));
-    }
+    QVERIFY(writeEepromFile(eeprom, device));
     SimProcess sim(configHome.path(), QStringLiteral("COM1"),
                    {QStringLiteral("--device"), QStringLiteral("detector"),
                     QStringLiteral("--eeprom"), eeprom, QStringLiteral("--save"), saved});

@@ -1,5 +1,9 @@
 #include "simprocess.h"
 
+#include "configfile.h"
+
+#include <QFile>
+
 #include <QProcessEnvironment>
 
 SimProcess::SimProcess(const QString& configHome, const QString& comName,
@@ -44,4 +48,12 @@ bool SimProcess::stop()
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool writeEepromFile(const QString& path, const std::array<std::uint8_t, 128>& cells)
+{
+    QFile file(path);
+    const QByteArray bytes = ConfigFile::encode(
+        ConfigFile::buildLines(cells, QStringLiteral("COM1"), QStringLiteral("1.02"), 1, 0));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }

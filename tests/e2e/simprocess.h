@@ -5,6 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <array>
+#include <cstdint>
+
+// Writes `cells` as a configuration file `path` for rk5sim's --eeprom; returns
+// false when it cannot be written.
+bool writeEepromFile(const QString& path, const std::array<std::uint8_t, 128>& cells);
 
 // rk5sim running as a child process, bound to a COM name in the test's own
 // configuration folder (XDG_CONFIG_HOME), for tests that drive the programs over

@@ -101,12 +101,7 @@ void TestEndToEnd::initTestCase()
 QString TestEndToEnd::writeConfig(const ImageArray& cells, const QString& name)
 {
     const QString path = configHome.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(ConfigFile::encode(
-        ConfigFile::buildLines(cells, QStringLiteral("COM1"), QStringLiteral("1.02"), 1, 0)));
-    return path;
+    return writeEepromFile(path, cells) ? path : QString();
 }
 
 void TestEndToEnd::readout_data()

@@ -47,12 +47,7 @@ void TestOutputUnitEndToEnd::readEditProgram()
     cells[55] = 255;
     storeChecksum(cells, outputUnitProfile);
     const QString eeprom = configHome.filePath(QStringLiteral("device.oc1"));
-    {
-        QFile file(eeprom);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ConfigFile::encode(
-            ConfigFile::buildLines(cells, QStringLiteral("COM1"), QStringLiteral("1.02"), 1, 3)));
-    }
+    QVERIFY(writeEepromFile(eeprom, cells));
     const QString saved = configHome.filePath(QStringLiteral("saved.oc1"));
     SimProcess sim(configHome.path(), QStringLiteral("COM1"),
                    {QStringLiteral("--device"), QStringLiteral("outputunit"),

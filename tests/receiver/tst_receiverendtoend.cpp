@@ -70,12 +70,7 @@ void TestReceiverEndToEnd::readEditProgram()
     storeChecksum(cells, receiverProfile);
     const QString device = configHome.filePath(QStringLiteral("device.e01"));
     const QString saved = configHome.filePath(QStringLiteral("saved.e01"));
-    {
-        QFile file(device);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ConfigFile::encode(
-            ConfigFile::buildLines(cells, QStringLiteral("COM1"), QStringLiteral("1.02"), 1, 4)));
-    }
+    QVERIFY(writeEepromFile(device, cells));
     SimProcess sim(configHome.path(), QStringLiteral("COM1"),
                    {QStringLiteral("--device"), QStringLiteral("receiver"),
                     QStringLiteral("--band"), QStringLiteral("868"), QStringLiteral("--eeprom"),

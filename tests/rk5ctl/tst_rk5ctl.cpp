@@ -93,12 +93,7 @@ void TestRk5ctl::initTestCase()
 QString TestRk5ctl::writeConfig(const ImageArray& cells, const QString& name)
 {
     const QString path = configHome.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(ConfigFile::encode(
-        ConfigFile::buildLines(cells, QStringLiteral("COM1"), QStringLiteral("1.02"), 1, 0)));
-    return path;
+    return writeEepromFile(path, cells) ? path : QString();
 }
 
 std::unique_ptr<SimProcess> TestRk5ctl::startSim(const QStringList& arguments)
