@@ -1,0 +1,56 @@
+#pragma once
+
+#include "configimage.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// A device's settings in the words of its form: each setting with its control's
+// name, its German label (group caption first), the cells and bits it occupies
+// and its value as the form shows it. The three device folders each build one
+// from an image with the same functions their forms use, so the window, rk5ctl's
+// listings and the site check can never word a setting differently.
+
+// One cell, or some bits of it (mask 0xFF: the whole cell).
+struct CellBits
+{
+    int cell;
+    std::uint8_t mask = 0xFF;
+};
+
+struct SettingEntry
+{
+    QString key;                // the control's name: "SAdresse", "HFkanal", "CB5", "Q3"
+    QString name;               // "HF-Modul: Frequenzkanal", "Anwesenheitsliste: Melder 5"
+    std::vector<CellBits> bits; // what the setting occupies in the image
+    QString value;              // as the form shows it, with its unit: "10 dBm", "erwartet"
+};
+
+using SettingsCatalogue = std::vector<SettingEntry>;
+
+// Each device's settings logic builds its catalogue from an image:
+// ReceiverSettings::catalogue, OutputSettings::catalogue and
+// DetectorSettings::catalogue, all `SettingsCatalogue catalogue(const ImageArray&)`.
+
+// The entry with that key, or nullptr.
+const SettingEntry* findSetting(const SettingsCatalogue& catalogue, const QString& key);
+
+// One line of a comparison: a setting, or a programmed cell no form shows
+// (key and name "Zelle n", values as decimal numbers).
+struct SettingDifference
+{
+    QString key;
+    QString name;
+    QString valueA;
+    QString valueB;
+    std::vector<int> cells; // the cells that differ, ascending
+};
+
+// Every setting whose value differs between the two catalogues (built from
+// images a and b of the same device), in catalogue order, then every cell of
+// the programmed span (0 .. programmedCells - 1, the profile's progCount) that
+// differs and that no entry covers.
+std::vector<SettingDifference> compareSettings(const SettingsCatalogue& a, const ImageArray& imageA,
+                                               const SettingsCatalogue& b, const ImageArray& imageB,
+                                               int programmedCells);
