@@ -52,6 +52,9 @@ bool TransferLink::setupport()
         host.setInfoDetail(line.errorString());
         return false;
     }
+    // Whatever is still on the line (a late reply, a killed run's replies, frames a
+    // receiver streamed) would be taken for the first reply.
+    line.clearInput();
     xferPos = 0;
     host.setTransferControlsEnabled(false);
     return true;
@@ -72,6 +75,10 @@ void TransferLink::transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t
     request.append(char(addr));
     if (befehl == cmdWriteImage)
         request.append(char(data));
+    // Only a byte that arrives after the request can be its reply: anything received
+    // before it (a stray byte behind the last reply) is dropped, so it cannot shift
+    // every later reply by one.
+    line.clearInput();
     // A failed write is reported by the line itself; the reply timeout ends the transfer.
     line.transmit(request);
     host.armReplyTimer();
@@ -133,12 +140,16 @@ void TransferLink::RS232RxChar()
     line.clearOutput();
     std::uint8_t b = 0;
     while (line.readByte(b)) {
+        // No reply is awaited: the byte is dropped, and the last result keeps its
+        // colour (a late reply must not turn a failure black, the colour of success).
+        if (!transferRunning())
+            continue;
         host.setInfoColour(InfoColour::Black);
         if (readMode)
             readStep(b);
         else if (progMode)
             progStep(b);
-        else if (verifyMode)
+        else
             verifyStep(b);
     }
 }

@@ -53,6 +53,22 @@ public:
     int refreshes = 0;
 };
 
+// Puts a stray byte right behind the reply to request `behind`, as a line does
+// that carries other traffic too.
+class StrayByteLine : public SimulatedLine
+{
+public:
+    bool transmit(const QByteArray& bytes) override
+    {
+        const bool sent = SimulatedLine::transmit(bytes);
+        if (requests.size() == behind + 1)
+            inject(QByteArray("\x07"));
+        return sent;
+    }
+
+    int behind = -1;
+};
+
 Type typeOf(const DeviceProfile* profile)
 {
     if (profile == &outputUnitProfile)
@@ -114,7 +130,9 @@ private Q_SLOTS:
     void wrongDevice();
     void detectorFirmwareWarning();
     void reset();
-    void byteWhileIdleOnlyTurnsInfoBlack();
+    void strayBytesAreNoReplies_data();
+    void strayBytesAreNoReplies();
+    void lateReplyLeavesTheFailure();
     void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
     void noSecondTransferOnTop();
@@ -372,17 +390,82 @@ void TestTransferLink::reset()
     verifyIdle(b);
 }
 
-void TestTransferLink::byteWhileIdleOnlyTurnsInfoBlack()
+void TestTransferLink::strayBytesAreNoReplies_data()
+{
+    // Stray bytes: those already waiting when the transfer starts (a killed run's
+    // replies, frames a receiver streamed), and one arriving right behind the
+    // reply to request `behind`.
+    QTest::addColumn<bool>("programming");
+    QTest::addColumn<QByteArray>("waiting");
+    QTest::addColumn<int>("behind");
+    QTest::newRow("readout, old replies waiting") << false << QByteArray("\x01\x02\x01") << -1;
+    QTest::newRow("readout, byte behind a system reply") << false << QByteArray() << 3;
+    QTest::newRow("readout, byte behind an image reply") << false << QByteArray() << 21 + 40;
+    QTest::newRow("programming, frame waiting") << true << QByteArray("\x02\x00\x05\x05") << -1;
+    QTest::newRow("programming, byte behind an echo") << true << QByteArray() << 21 + 10;
+}
+
+void TestTransferLink::strayBytesAreNoReplies()
+{
+    QFETCH(bool, programming);
+    QFETCH(QByteArray, waiting);
+    QFETCH(int, behind);
+    StrayByteLine line;
+    line.behind = behind;
+    line.device.eeprom = randomImage();
+    line.device.fixChecksum();
+    ConfigImage image;
+    image.EDATA = randomImage();
+    RecordingHost host;
+    TransferLink link(receiverProfile, image, line, host);
+    ImageArray programmed = image.EDATA;
+    storeChecksum(programmed, receiverProfile);
+    line.open(); // the bytes wait in the port, which the start reopens
+    line.inject(waiting);
+
+    programming ? link.ProgButtonClick() : link.LeseButtonClick();
+    while (line.hasPending())
+        link.RS232RxChar();
+
+    QCOMPARE(line.requests.size(), programming ? 249 : 149);
+    QCOMPARE(image.SDATA[0], line.device.sysData[0]);
+    QCOMPARE(host.info, programming ? QStringLiteral("Daten erfolgreich übertragen")
+                                    : QStringLiteral("Daten erfolgreich gelesen"));
+    // The working image is the device's, whose cells 0..99 were programmed.
+    QCOMPARE(image.EDATA, line.device.eeprom);
+    if (programming)
+        QVERIFY(std::equal(programmed.begin(), programmed.begin() + 100, image.EDATA.begin()));
+    QVERIFY(!link.busy());
+}
+
+// A reply after the timeout neither changes the failure's message and colour
+// nor reaches the next transfer.
+void TestTransferLink::lateReplyLeavesTheFailure()
 {
     Bench b(receiverProfile);
-    b.host.setInfo(QStringLiteral("Fehler"), InfoColour::Red);
+    b.line.device.faults.neverAnswer = true;
+    b.link.LeseButtonClick();
+    b.timeout();
+    const QString failure = timeoutText("read system data", 0);
+    QCOMPARE(b.host.info, failure);
     const ConfigImage before = b.image;
-    b.line.inject(QByteArray("\x07"));
+
+    b.line.inject(QByteArray("\x01"));
     b.run();
-    QCOMPARE(b.host.info, QStringLiteral("Fehler"));
-    QCOMPARE(b.host.colour, InfoColour::Black);
-    QVERIFY(b.line.requests.isEmpty());
+    QCOMPARE(b.host.info, failure);
+    QCOMPARE(b.host.colour, InfoColour::Red);
     QCOMPARE(b.image.RXTXData, before.RXTXData);
+    QVERIFY(b.line.requests.size() == 1);
+
+    // Another late reply is still in the port when the next readout starts.
+    b.line.inject(QByteArray("\x01"));
+    b.line.device.faults.neverAnswer = false;
+    b.line.device.eeprom = randomImage();
+    b.line.device.fixChecksum();
+    b.link.LeseButtonClick();
+    b.run();
+    QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich gelesen"));
+    QCOMPARE(b.image.EDATA, b.line.device.eeprom);
 }
 
 void TestTransferLink::portThatCannotBeOpened_data()
