@@ -37,6 +37,9 @@ public:
 class ScriptFeed : public FrameFeed
 {
 public:
+    // The longest script read; --repeat plays a script for longer.
+    static constexpr qint64 maxScriptBytes = 1024 * 1024;
+
     // Parses the script; on a bad line returns nothing and sets `error`.
     static std::optional<ScriptFeed> parse(const QString& text, bool repeat, QString& error);
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,47 @@ QString readLink(const QByteArray& path)
     if (length < 0 || length == ssize_t(sizeof buffer))
         return {};
     return QString::fromLocal8Bit(buffer, length);
+}
+
+// The owner record of a binding: "<pid> <terminal>".
+QString recordPathOf(const QString& folder, const QString& name)
+{
+    return folder + QStringLiteral("/.") + name + QStringLiteral(".rk5sim");
+}
+
+struct Owner
+{
+    enum class State { None, Running, Gone } state = State::None;
+    QString pid;
+};
+
+// Who made the binding to `target`: no simulator (no record, or one naming
+// another target), a simulator that still runs (it holds the record's lock) or
+// one that has gone.
+Owner ownerOf(const QString& recordPath, const QString& target)
+{
+    Owner owner;
+    const int fd = ::open(QFile::encodeName(recordPath).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return owner;
+    struct stat status
+    {
+    };
+    char buffer[4096];
+    ssize_t length = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        length = ::read(fd, buffer, sizeof buffer);
+    const QStringList fields =
+        length > 0 ? QString::fromLocal8Bit(buffer, length).trimmed().split(QLatin1Char(' '))
+                   : QStringList();
+    if (fields.size() == 2 && fields[1] == target) {
+        owner.pid = fields[0];
+        owner.state =
+            ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? Owner::State::Gone : Owner::State::Running;
+    }
+    ::close(fd);
+    return owner;
 }
 
 } // namespace
@@ -56,6 +99,7 @@ bool PortBinding::bind(const QString& name, const QString& device, bool force, Q
     }
     const QString path = folder + QLatin1Char('/') + name;
     const QByteArray encodedPath = QFile::encodeName(path);
+    const QString recordPath = recordPathOf(folder, name);
 
     struct stat entry
     {
@@ -68,10 +112,19 @@ bool PortBinding::bind(const QString& name, const QString& device, bool force, Q
         struct stat pointee
         {
         };
+        const QString oldTarget = readLink(encodedPath);
+        // Terminal numbers are given out again: that the target exists does not
+        // show that the simulator which bound it still runs.
         const bool live = ::stat(encodedPath.constData(), &pointee) == 0;
-        if (live && !force) {
-            error = QStringLiteral("%1 is bound to %2, which exists; use --force to replace it")
-                        .arg(name, readLink(encodedPath));
+        const Owner owner = ownerOf(recordPath, oldTarget);
+        if (live && owner.state != Owner::State::Gone && !force) {
+            error = owner.state == Owner::State::Running
+                        ? QStringLiteral("%1 is bound to %2 by rk5sim (process %3), which still "
+                                         "runs; use --force to replace it")
+                              .arg(name, oldTarget, owner.pid)
+                        : QStringLiteral("%1 is bound to %2, which exists; use --force to "
+                                         "replace it")
+                              .arg(name, oldTarget);
             return false;
         }
         if (::unlink(encodedPath.constData()) != 0) {
@@ -79,8 +132,11 @@ bool PortBinding::bind(const QString& name, const QString& device, bool force, Q
             return false;
         }
     }
+    if (!claimOwnerRecord(recordPath, device, error))
+        return false;
     if (::symlink(QFile::encodeName(device).constData(), encodedPath.constData()) != 0) {
         error = QStringLiteral("cannot create %1: %2").arg(path, errnoText());
+        release();
         return false;
     }
     link = path;
@@ -88,13 +144,57 @@ bool PortBinding::bind(const QString& name, const QString& device, bool force, Q
     return true;
 }
 
+// A new record, locked for as long as we run. An old one (of a simulator that has
+// gone, or one --force replaces) is removed first; its lock stays with its file.
+bool PortBinding::claimOwnerRecord(const QString& path, const QString& device, QString& error)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::unlink(encoded.constData()) != 0 && errno != ENOENT) {
+        error = QStringLiteral("cannot remove %1: %2").arg(path, errnoText());
+        return false;
+    }
+    recordFd =
+        ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (recordFd < 0) {
+        error = QStringLiteral("cannot create %1: %2").arg(path, errnoText());
+        return false;
+    }
+    record = path;
+    const QByteArray owner =
+        QByteArray::number(qint64(::getpid())) + ' ' + QFile::encodeName(device) + '\n';
+    if (::flock(recordFd, LOCK_EX | LOCK_NB) != 0 ||
+        ::write(recordFd, owner.constData(), size_t(owner.size())) != owner.size()) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, errnoText());
+        release();
+        return false;
+    }
+    return true;
+}
+
 void PortBinding::release()
 {
-    if (link.isEmpty())
-        return;
-    const QByteArray encodedPath = QFile::encodeName(link);
-    if (readLink(encodedPath) == target)
-        ::unlink(encodedPath.constData());
+    if (!link.isEmpty()) {
+        const QByteArray encodedPath = QFile::encodeName(link);
+        if (readLink(encodedPath) == target)
+            ::unlink(encodedPath.constData());
+    }
+    if (recordFd >= 0) {
+        // Only our own record: one that replaced it (--force) stays.
+        struct stat ours
+        {
+        };
+        struct stat named
+        {
+        };
+        const QByteArray encodedRecord = QFile::encodeName(record);
+        if (!record.isEmpty() && ::fstat(recordFd, &ours) == 0 &&
+            ::lstat(encodedRecord.constData(), &named) == 0 && ours.st_dev == named.st_dev &&
+            ours.st_ino == named.st_ino)
+            ::unlink(encodedRecord.constData());
+        ::close(recordFd);
+        recordFd = -1;
+    }
     link.clear();
     target.clear();
+    record.clear();
 }

@@ -4,9 +4,12 @@
 
 // Binds a COM name to the simulator's pseudo-terminal: the symbolic link
 // $XDG_CONFIG_HOME/rk5tools/ports/COMn (default ~/.config/rk5tools/ports/COMn)
-// that the tools resolve a port name through. The link is removed when the
-// binding ends, but only while it still points at our terminal, so a binding
-// someone else made in the meantime survives.
+// that the tools resolve a port name through. Beside the link, an owner record
+// .COMn.rk5sim names our process and the terminal, locked while we run: the lock
+// goes with the process however it ends, so a binding whose simulator is gone is
+// known as stale even when its terminal's number has been given out again. The
+// link is removed when the binding ends, but only while it still points at our
+// terminal, so a binding someone else made in the meantime survives.
 class PortBinding
 {
 public:
@@ -19,9 +22,10 @@ public:
     static bool isValidName(const QString& name);
     static QString aliasFolder();
 
-    // Links `name` to `device`. A link to a device that no longer exists is
-    // stale and replaced; a link to an existing device, or anything that is no
-    // link, is left alone unless `force` (links only). Returns false and sets
+    // Links `name` to `device`. A link to a device that no longer exists, or one
+    // left by a simulator that no longer runs, is stale and replaced; a link to an
+    // existing device (a real adapter, a running simulator), or anything that is
+    // no link, is left alone unless `force` (links only). Returns false and sets
     // `error` when the binding was not made.
     bool bind(const QString& name, const QString& device, bool force, QString& error);
     void release();
@@ -29,6 +33,10 @@ public:
     QString linkPath() const { return link; }
 
 private:
+    bool claimOwnerRecord(const QString& path, const QString& device, QString& error);
+
     QString link;
     QString target;
+    QString record;
+    int recordFd = -1;
 };

@@ -1,11 +1,18 @@
 #include "pseudoterminal.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
 namespace {
 
@@ -33,8 +40,8 @@ bool makeRaw(int fd)
 
 PseudoTerminal::~PseudoTerminal()
 {
-    if (slaveFd >= 0)
-        ::close(slaveFd);
+    if (watch >= 0)
+        ::close(watch);
     if (masterFd >= 0)
         ::close(masterFd);
 }
@@ -61,12 +68,16 @@ bool PseudoTerminal::open(QString& error)
         return false;
     }
     path = QString::fromLocal8Bit(name);
-    slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slaveFd < 0) {
+    // Opened once to set it raw; a slave that was never opened shows no hang-up
+    // on the master, one that was opened and closed again does.
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
         error = failure("open slave");
         return false;
     }
-    if (!makeRaw(slaveFd)) {
+    const bool raw = makeRaw(slave);
+    ::close(slave);
+    if (!raw) {
         error = failure("raw mode");
         return false;
     }
@@ -75,5 +86,50 @@ bool PseudoTerminal::open(QString& error)
         error = failure("non-blocking master");
         return false;
     }
+#ifdef __linux__
+    watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0 && inotify_add_watch(watch, name, IN_OPEN | IN_CLOSE) < 0) {
+        ::close(watch);
+        watch = -1;
+    }
+#endif
     return true;
+}
+
+bool PseudoTerminal::held() const
+{
+    pollfd line{masterFd, 0, 0};
+    return ::poll(&line, 1, 0) >= 0 && !(line.revents & POLLHUP);
+}
+
+bool PseudoTerminal::takeClosings()
+{
+    bool closed = false;
+#ifdef __linux__
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t length = ::read(watch, buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            closed = closed || (event->mask & IN_CLOSE);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+#endif
+    return closed;
+}
+
+void PseudoTerminal::dropUnread()
+{
+    // A tool that holds the port exclusively refuses us; it clears its own input.
+    const int slave =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0)
+        return;
+    ::tcflush(slave, TCIFLUSH);
+    ::close(slave);
+    // Our own opening and closing is no tool's.
+    takeClosings();
 }

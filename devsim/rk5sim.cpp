@@ -1,6 +1,7 @@
 // rk5sim: a device of the radio system on a pseudo-terminal, for the tools'
 // tests, their demo and users without hardware. See --help.
 
+#include "configfile.h"
 #include "devicesimulator.h"
 #include "eepromfile.h"
 #include "exitsignals.h"
@@ -46,13 +47,22 @@ std::unique_ptr<FrameFeed> makeFeed(const SimOptions& options, QString& error)
         return std::make_unique<GeneratorFeed>(*options.generateRate, options.detectors);
     if (options.framesFile.isEmpty())
         return nullptr;
-    QFile file(options.framesFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("%1: %2").arg(options.framesFile, file.errorString());
+    // A FIFO would wait for a writer, /dev/zero never end: only a regular file of
+    // bounded size is read.
+    QFile file;
+    QString why;
+    if (!ConfigFile::openForReading(file, options.framesFile, why)) {
+        error = QStringLiteral("%1: %2").arg(options.framesFile, why);
         return nullptr;
     }
-    QString why;
-    auto script = ScriptFeed::parse(QString::fromUtf8(file.readAll()), options.repeat, why);
+    const QByteArray text = file.read(ScriptFeed::maxScriptBytes + 1);
+    if (text.size() > ScriptFeed::maxScriptBytes) {
+        error = QStringLiteral("%1: larger than %2 bytes")
+                    .arg(options.framesFile)
+                    .arg(ScriptFeed::maxScriptBytes);
+        return nullptr;
+    }
+    auto script = ScriptFeed::parse(QString::fromUtf8(text), options.repeat, why);
     if (!script) {
         error = QStringLiteral("%1: %2").arg(options.framesFile, why);
         return nullptr;
@@ -116,10 +126,9 @@ int main(int argc, char* argv[])
                     qPrintable(terminal.slavePath()));
     std::fflush(stdout);
 
-    SimSession session(device, terminal.master(), options.pace, options.verbose,
+    SimSession session(device, terminal, options.pace, options.verbose,
                        std::chrono::milliseconds(options.latencyMs));
-    if (feed)
-        session.setFeed(feed.get(), terminal.slave());
+    session.setFeed(feed.get());
     bool ok = session.run(waitMask);
     if (!options.saveFile.isEmpty() && !EepromFile::save(options.saveFile, device, error)) {
         fail(error);

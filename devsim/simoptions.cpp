@@ -22,10 +22,11 @@ const QString description =
                    "Numbers may be decimal or hexadecimal ($21, 0x21).\n"
                    "\n"
                    "As a receiver it can also stream diagnostic frames (--frames, --generate)\n"
-                   "to the diagnostic window of RK5E. They start from the beginning each time a\n"
-                   "tool opens the port and listens; until then a zero byte is offered now and\n"
-                   "then, which the window drops. While a transfer's requests come in, the\n"
-                   "stream holds.\n"
+                   "to the diagnostic window of RK5E. Each time a tool opens the port, a tool\n"
+                   "that sends a request within 100 ms is answered as a device and gets no\n"
+                   "frames; one that sends nothing gets the frames from the beginning of the\n"
+                   "script. A request stops the frames. What the tool does not read is lost,\n"
+                   "as on a real line; nothing else is ever sent.\n"
                    "\n"
                    "A frame script holds one entry per line: byte values to send (a frame, part\n"
                    "of one, or junk), 'wait MS' for a pause, '#' for a comment. For example:\n"
@@ -84,8 +85,8 @@ const Option optionTable[] = {
     {"force", nullptr, "With --bind: replace a link that points at an existing device."},
     {"verbose", nullptr, "Print one line per request to standard error."},
     {"frames", "file",
-     "Receiver: stream the diagnostic frames of this script while a tool listens "
-     "(see above)."},
+     "Receiver: stream the diagnostic frames of this script (a regular file of at "
+     "most 1 MiB) while a tool listens (see above)."},
     {"repeat", nullptr, "With --frames: play the script over and over."},
     {"generate", "rate",
      "Receiver: stream made-up diagnostic frames at this many frames per second "

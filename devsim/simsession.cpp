@@ -1,29 +1,24 @@
 #include "simsession.h"
 
 #include "exitsignals.h"
+#include "pseudoterminal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
+using TimePoint = LineClock::TimePoint;
+
 constexpr std::chrono::microseconds spinSpan{300};
-// How often a zero byte is offered while nobody listens.
-constexpr std::chrono::milliseconds probeInterval{20};
-// Bytes unread this long: the tool has closed its port.
-constexpr std::chrono::milliseconds listenerGone{1000};
-// The feed holds while a transfer's requests come in, and this long after.
-constexpr std::chrono::milliseconds transferQuiet{2000};
-// How often the listener is looked at while nothing else is due.
-constexpr std::chrono::milliseconds listenerCheck{50};
-// How often a zero byte asks whether the tool still listens once the feed has ended.
-constexpr std::chrono::milliseconds keepAlive{300};
+// Where the system cannot report a tool opening the port, it is looked for this often.
+constexpr std::chrono::milliseconds lookAgain{5};
+// A feed held up longer than this goes on from now, not with a burst.
+constexpr std::chrono::milliseconds stallLimit{100};
 
 timespec toTimespec(std::chrono::nanoseconds span)
 {
@@ -50,60 +45,107 @@ QByteArray describe(const DeviceSimulator::Request& request)
 
 } // namespace
 
-SimSession::SimSession(DeviceSimulator& device, int masterFd, bool pace, bool verbose,
+SimSession::SimSession(DeviceSimulator& device, PseudoTerminal& terminal, bool pace, bool verbose,
                        std::chrono::microseconds latency)
-    : device(device), master(masterFd), pace(pace), verbose(verbose), latency(latency)
+    : device(device), terminal(terminal), master(terminal.master()), pace(pace), verbose(verbose),
+      latency(latency)
 {}
-
-void SimSession::setFeed(FrameFeed* frameFeed, int slaveFd)
-{
-    feed = frameFeed;
-    slave = slaveFd;
-    listener = Listener::Probing;
-    probeSent = false;
-}
 
 bool SimSession::run(const sigset_t& waitMask)
 {
     while (!ExitSignals::requested()) {
         const auto now = LineClock::Clock::now();
         releaseDueReplies(now);
-        const auto feedDue = feed ? advanceFeed(now) : LineClock::TimePoint::max();
+        TimePoint wake = advanceFeed(now);
         if (!flush())
             return false;
 
-        timespec timeout{};
-        const timespec* wait = nullptr;
         if (!scheduled.empty()) {
             // A timed wake-up can come a few hundred microseconds late, more than a
             // tenth of a byte time; the last stretch before a reply is due is waited
             // out in a short poll loop so paced replies leave on time.
-            const auto left = scheduled.front().due - now;
-            timeout = toTimespec(left > spinSpan ? left - spinSpan : LineClock::Clock::duration{});
+            wake = std::min(wake, std::max(scheduled.front().due - spinSpan, now));
+        }
+        if (opener == Opener::None && terminal.watchFd() < 0)
+            wake = std::min(wake, now + lookAgain);
+        timespec timeout{};
+        const timespec* wait = nullptr;
+        if (wake != TimePoint::max()) {
+            timeout = toTimespec(std::max(wake - now, LineClock::Clock::duration{}));
             wait = &timeout;
         }
-        if (feed && (!wait || feedDue - now < scheduled.front().due - now)) {
-            timeout = toTimespec(std::max(feedDue - now, LineClock::Clock::duration{}));
-            wait = &timeout;
-        }
-        pollfd line{master, short(POLLIN | (unsent.isEmpty() ? 0 : POLLOUT)), 0};
-        const int ready = ppoll(&line, 1, wait, &waitMask);
+
+        // While nobody holds the port the master reports a hang-up all the time; it
+        // is left out then, and the watch tells when a tool opens the port.
+        pollfd lines[2] = {
+            {opener == Opener::None ? -1 : master, short(POLLIN | (unsent.isEmpty() ? 0 : POLLOUT)),
+             0},
+            {terminal.watchFd(), POLLIN, 0},
+        };
+        const int ready = ppoll(lines, 2, wait, &waitMask);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             std::fprintf(stderr, "rk5sim: poll: %s\n", std::strerror(errno));
             return false;
         }
-        if (line.revents & POLLIN) {
-            if (!readRequests())
-                return false;
-        } else if (line.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            // We hold the slave open, so this is no tool closing its port.
+        if (lines[0].revents & (POLLERR | POLLNVAL) && !(lines[0].revents & POLLHUP)) {
             std::fprintf(stderr, "rk5sim: the pseudo-terminal failed\n");
             return false;
         }
+        // Who holds the port is settled before its bytes are read: bytes that come
+        // after a tool opened the port are that tool's.
+        watchPort(LineClock::Clock::now());
+        if (opener != Opener::None && (lines[0].revents & POLLIN) && !readRequests())
+            return false;
     }
     return true;
+}
+
+void SimSession::watchPort(TimePoint now)
+{
+    const bool closings = terminal.takeClosings();
+    const bool held = terminal.held();
+    if (opener != Opener::None && !held)
+        closed();
+    else if (opener != Opener::None && closings)
+        reopened(now);
+    if (opener == Opener::None && held)
+        opened(now);
+}
+
+void SimSession::opened(TimePoint now)
+{
+    opener = Opener::Undecided;
+    openedAt = now;
+    note("a tool opened the port");
+}
+
+// A tool closed the port and another opened it between two looks. What is on its
+// way may already be the new tool's replies and stays; frames stop, and the new
+// tool is a listener only if it sends nothing.
+void SimSession::reopened(TimePoint now)
+{
+    if (opener == Opener::Listener) {
+        unsent.clear();
+        pending.reset();
+    }
+    note("the tool closed the port");
+    opened(now);
+}
+
+void SimSession::closed()
+{
+    opener = Opener::None;
+    // What the tool sent before it closed is still carried out (a write is stored),
+    // unless another tool holds the port already and the bytes may be its own.
+    if (!terminal.held())
+        readRequests();
+    pending.reset();
+    scheduled.clear();
+    unsent.clear();
+    terminal.dropUnread();
+    note("the tool closed the port");
 }
 
 bool SimSession::readRequests()
@@ -111,28 +153,29 @@ bool SimSession::readRequests()
     unsigned char buffer[256];
     const ssize_t count = ::read(master, buffer, sizeof buffer);
     if (count < 0) {
-        if (errno == EAGAIN || errno == EINTR)
+        // EIO: nobody holds the port any more and nothing is left to read.
+        if (errno == EAGAIN || errno == EINTR || errno == EIO)
             return true;
         std::fprintf(stderr, "rk5sim: read: %s\n", std::strerror(errno));
         return false;
     }
-    const auto seen = LineClock::Clock::now();
-    if (count > 0) {
-        // A transfer begins: what the frame stream left unread on the line would
-        // be taken for replies. During the transfer the stream holds.
-        if (feed &&
-            (lastRequest == LineClock::TimePoint{} || seen - lastRequest >= transferQuiet)) {
-            dropUnread();
+    if (count > 0 && (opener == Opener::Undecided || opener == Opener::Listener)) {
+        // A tool that sends requests wants a device: frames in its replies would be
+        // taken for replies. Frames not yet written are dropped.
+        if (opener == Opener::Listener) {
             unsent.clear();
+            pending.reset();
+            note("requests come in: the frames stop");
         }
-        lastRequest = seen;
+        opener = Opener::Requester;
     }
+    const auto seen = LineClock::Clock::now();
     for (ssize_t i = 0; i < count; ++i)
         handle(buffer[i], seen);
     return flush();
 }
 
-void SimSession::handle(std::uint8_t byte, LineClock::TimePoint seen)
+void SimSession::handle(std::uint8_t byte, TimePoint seen)
 {
     const auto arrived = pace ? clock.arrival(seen) : seen;
     const QByteArray reply = device.receive(byte);
@@ -151,7 +194,7 @@ void SimSession::handle(std::uint8_t byte, LineClock::TimePoint seen)
         log(*device.completedRequest(), reply);
 }
 
-void SimSession::releaseDueReplies(LineClock::TimePoint now)
+void SimSession::releaseDueReplies(TimePoint now)
 {
     while (!scheduled.empty() && scheduled.front().due <= now) {
         unsent += scheduled.front().byte;
@@ -161,11 +204,21 @@ void SimSession::releaseDueReplies(LineClock::TimePoint now)
 
 bool SimSession::flush()
 {
+    // Nobody holds the port: what is due is lost, as on a line with nothing on it.
+    if (opener == Opener::None)
+        unsent.clear();
     while (!unsent.isEmpty()) {
         const ssize_t written = ::write(master, unsent.constData(), size_t(unsent.size()));
         if (written < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                return true; // the terminal is full; poll tells when it takes more
+            if (errno == EAGAIN || errno == EINTR) {
+                // The terminal is full. A listener that does not read loses frames as on
+                // a real line; replies wait until poll says it takes more.
+                if (opener == Opener::Listener)
+                    unsent.clear();
+                return true;
+            }
+            if (errno == EIO)
+                return true; // the tool has just closed its port; watchPort() sees it
             std::fprintf(stderr, "rk5sim: write: %s\n", std::strerror(errno));
             return false;
         }
@@ -183,75 +236,39 @@ void SimSession::log(const DeviceSimulator::Request& request, const QByteArray& 
     std::fflush(stderr);
 }
 
-int SimSession::unreadOnLine() const
+void SimSession::note(const char* text) const
 {
-    int count = 0;
-    if (::ioctl(slave, FIONREAD, &count) != 0)
-        return 0;
-    return count;
+    if (!verbose)
+        return;
+    std::fprintf(stderr, "rk5sim: %s\n", text);
+    std::fflush(stderr);
 }
 
-void SimSession::dropUnread()
+TimePoint SimSession::advanceFeed(TimePoint now)
 {
-    ::tcflush(slave, TCIFLUSH);
-}
-
-LineClock::TimePoint SimSession::advanceFeed(LineClock::TimePoint now)
-{
-    if (lastRequest != LineClock::TimePoint{} && now - lastRequest < transferQuiet)
-        return lastRequest + transferQuiet;
-
-    const int unread = unreadOnLine() + int(unsent.size());
-    if (listener == Listener::Probing) {
-        if (now < nextProbe)
-            return nextProbe;
-        if (!probeSent || unread > 0) {
-            // Nobody took the last offer: it is dropped as a real line loses it.
-            dropUnread();
-            unsent += '\0';
-            probeSent = true;
-            nextProbe = now + probeInterval;
-            return nextProbe;
-        }
-        listener = Listener::Streaming;
+    if (!feed)
+        return TimePoint::max();
+    if (opener == Opener::Undecided) {
+        if (now < openedAt + decideSpan)
+            return openedAt + decideSpan;
+        opener = Opener::Listener;
         feed->restart();
         pending = feed->next();
         pendingDue = now + (pending ? pending->pause : std::chrono::microseconds{0});
-        lastTaken = now;
-        if (verbose)
-            std::fprintf(stderr, "rk5sim: a tool listens, frames start\n");
+        note("the tool listens: the frames start from the beginning");
     }
+    if (opener != Opener::Listener || !pending)
+        return TimePoint::max();
 
-    if (unread == 0) {
-        lastTaken = now;
-    } else if (now - lastTaken > listenerGone) {
-        dropUnread();
-        unsent.clear();
-        listener = Listener::Probing;
-        probeSent = false;
-        nextProbe = now;
-        if (verbose)
-            std::fprintf(stderr, "rk5sim: nobody listens any more\n");
-        return now;
-    }
-
-    // A stall (the simulator held up) is not made good with a burst.
-    if (pending && now - pendingDue > std::chrono::milliseconds(100))
+    if (now - pendingDue > stallLimit)
         pendingDue = now;
-    while (listener == Listener::Streaming && pending && pendingDue <= now) {
+    while (pending && pendingDue <= now) {
         unsent += pending->bytes;
         pending = feed->next();
         if (pending)
             pendingDue += pending->pause;
         else
-            listener = Listener::Finished;
+            note("the frames have ended");
     }
-    if (listener == Listener::Finished && unread == 0 && now >= nextProbe) {
-        // The feed has ended: an occasional zero byte shows whether the tool still
-        // listens, so the next listener gets the feed from its beginning again.
-        unsent += '\0';
-        nextProbe = now + keepAlive;
-    }
-    const auto check = now + listenerCheck;
-    return listener == Listener::Streaming && pending ? std::min(pendingDue, check) : check;
+    return pending ? pendingDue : TimePoint::max();
 }

@@ -1,4 +1,5 @@
 #include "configfile.h"
+#include "devicesimulator.h"
 #include "lineclock.h"
 
 #include <QFile>
@@ -9,9 +10,11 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef RK5SIM_PATH
 #error "RK5SIM_PATH must name the rk5sim program"
@@ -79,6 +82,21 @@ public:
         return data;
     }
 
+    // Everything that arrives until the line has been quiet for `quietMs`.
+    QByteArray receiveUntilQuiet(int quietMs)
+    {
+        QByteArray data;
+        pollfd line{fd, POLLIN, 0};
+        while (::poll(&line, 1, quietMs) > 0 && data.size() < 4096) {
+            char buffer[64];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            data.append(buffer, n);
+        }
+        return data;
+    }
+
     QByteArray exchange(const QByteArray& request, int replyCount = 1)
     {
         return send(request) ? receive(replyCount) : QByteArray();
@@ -107,6 +125,8 @@ private Q_SLOTS:
     void foreignBindingSurvivesTheEnd();
     void lineClockPacesLikeA9600BaudLine();
     void framesStartWhenAToolListens();
+    void readoutsAlternateWithListeners();
+    void rebindAfterKill();
 
 private:
     QString portsFolder() const { return configHome->path() + QStringLiteral("/rk5tools/ports"); }
@@ -114,6 +134,7 @@ private:
     void start(QProcess& process, const QStringList& arguments);
     // Starts rk5sim and returns the pty path it announces, empty on failure.
     QString startAndAnnounce(QProcess& process, const QStringList& arguments);
+    QString writeScript(const QByteArray& text);
     static QString readLineOf(QProcess& process, QProcess::ProcessChannel channel);
 
     std::unique_ptr<QTemporaryDir> configHome;
@@ -149,6 +170,15 @@ QString TestRk5sim::startAndAnnounce(QProcess& process, const QStringList& argum
     const QString line = readLineOf(process, QProcess::StandardOutput);
     const QString prefix = QStringLiteral("rk5sim: ");
     return line.startsWith(prefix) ? line.mid(prefix.size()) : QString();
+}
+
+QString TestRk5sim::writeScript(const QByteArray& text)
+{
+    const QString path = configHome->filePath(QStringLiteral("test.frames"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return path;
 }
 
 void TestRk5sim::helpNamesEveryOption()
@@ -207,6 +237,10 @@ void TestRk5sim::refusedCommandLines_data()
     row("detectors without generator", "--detectors 1-4");
     row("missing script", "--frames {missing} --bind COM1");
     row("script with a bad byte", "--frames {badscript} --bind COM1");
+    // A FIFO would block the start, /dev/zero never end.
+    row("script that is a FIFO", "--frames {fifo} --bind COM1");
+    row("script from /dev/zero", "--frames /dev/zero --bind COM1");
+    row("script beyond its size", "--frames {bigscript} --bind COM1");
 }
 
 // Refused before anything is set up: no announcement, no binding.
@@ -227,14 +261,18 @@ void TestRk5sim::refusedCommandLines()
     arguments.replaceInStrings(QStringLiteral("{dir}"), configHome->path());
     const QString script = configHome->filePath(QStringLiteral("good.frames"));
     const QString badScript = configHome->filePath(QStringLiteral("bad.frames"));
-    for (const auto& [path, text] : {std::pair{script, QByteArray("2 0 5 5 128 3 0\n")},
-                                     std::pair{badScript, QByteArray("2 0 5 256\n")}}) {
+    const QString bigScript = configHome->filePath(QStringLiteral("big.frames"));
+    for (const auto& [path, text] :
+         {std::pair{script, QByteArray("2 0 5 5 128 3 0\n")},
+          std::pair{badScript, QByteArray("2 0 5 256\n")},
+          std::pair{bigScript, QByteArray("2 0 5 5 128 3 0\n").repeated(70'000)}}) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
     arguments.replaceInStrings(QStringLiteral("{script}"), script);
     arguments.replaceInStrings(QStringLiteral("{badscript}"), badScript);
+    arguments.replaceInStrings(QStringLiteral("{bigscript}"), bigScript);
 
     QProcess process;
     start(process, arguments);
@@ -382,7 +420,11 @@ void TestRk5sim::optionsReachTheDevice()
 
     for (qsizetype i = 0; i < requests.size(); ++i) {
         QVERIFY(port.send(requests[i]));
-        const QString logged = readLineOf(process, QProcess::StandardError);
+        // Lines on the tool opening and closing its port come between.
+        QString logged;
+        do
+            logged = readLineOf(process, QProcess::StandardError);
+        while (logged.endsWith(QLatin1String(" the port")));
         QVERIFY2(logged.startsWith(QStringLiteral("rk5sim: ")), qPrintable(logged));
         const QString expected = replies[i];
         if (expected == QLatin1String("-")) {
@@ -502,42 +544,128 @@ void TestRk5sim::lineClockPacesLikeA9600BaudLine()
     QVERIFY(clock.departure(later + byte) == later + 2 * byte);
 }
 
-// A receiver's frame script starts when a tool reads from the line, after the
-// zero bytes offered until then, and starts again for the next listener once the
-// last one has stopped reading.
+// Each tool that opens the port and sends nothing gets the script from its
+// beginning, and nothing after its end: no filler bytes, which would complete the
+// frame the script leaves open.
 void TestRk5sim::framesStartWhenAToolListens()
 {
-    const QString script = configHome->filePath(QStringLiteral("demo.frames"));
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("# reset, a report, junk, a lone type byte\n"
-               "3 1 1 2 0 0 0\n"
-               "wait 30\n"
-               "2, 0, 5, 5, $80, 3, 0\n"
-               "200 7\n"
-               "1\n");
-    file.close();
-    const QByteArray sent = bytes({3, 1, 1, 2, 0, 0, 0, 2, 0, 5, 5, 128, 3, 0, 200, 7, 1});
+    const QString script = writeScript("# reset, a report, junk, a lone type byte, half a frame\n"
+                                       "3 1 1 2 0 0 0\n"
+                                       "wait 30\n"
+                                       "2, 0, 5, 5, $80, 3, 0\n"
+                                       "200 7\n"
+                                       "1\n"
+                                       "wait 20\n"
+                                       "2 0 5\n"
+                                       "wait 2000\n");
+    QVERIFY(!script.isEmpty());
+    const QByteArray sent = bytes({3, 1, 1, 2, 0, 0, 0, 2, 0, 5, 5, 128, 3, 0, 200, 7, 1, 2, 0, 5});
 
     QProcess process;
     const QString pty = startAndAnnounce(process, {"--frames", script});
     QVERIFY(!pty.isEmpty());
-    PtyPort port(pty);
-    QVERIFY(port.isOpen());
-    for (int listener = 0; listener < 2; ++listener) {
-        QByteArray first;
-        do
-            first = port.receive(1);
-        while (first == bytes({0}));
-        QCOMPARE(first + port.receive(int(sent.size()) - 1), sent);
-        // The script has ended: only zero bytes follow.
-        QCOMPARE(port.receive(2), bytes({0, 0}));
-        // Nobody reads for a while: the tool has closed its port.
-        QThread::msleep(1500);
+    for (int listener = 0; listener < 3; ++listener) {
+        PtyPort port(pty);
+        QVERIFY(port.isOpen());
+        QCOMPARE(port.receive(int(sent.size())), sent);
+        QCOMPARE(port.receiveUntilQuiet(700), QByteArray());
     }
     QCOMPARE(::kill(process.processId(), SIGTERM), 0);
     QVERIFY(ended(process));
     QCOMPARE(process.exitCode(), 0);
+}
+
+// A simulator that streams frames, used in turn by readouts and by listeners that
+// leave frames unread, with idle gaps between them: every readout gets exactly
+// the device's replies, every listener the script from its beginning.
+void TestRk5sim::readoutsAlternateWithListeners()
+{
+    const QString script = writeScript("3 1 1 2 0 0 0\n"
+                                       "2 0 5 5 128 3 0\n"
+                                       "wait 20\n"
+                                       "2 0 1 0 101 99 0\n"
+                                       "wait 20\n");
+    QVERIFY(!script.isEmpty());
+    const QByteArray start = bytes({3, 1, 1, 2, 0, 0, 0, 2, 0, 5, 5, 128, 3, 0});
+    const DeviceSimulator receiver(DeviceSimulator::DeviceType::Receiver);
+
+    QProcess process;
+    const QString pty = startAndAnnounce(process, {"--frames", script, "--repeat"});
+    QVERIFY(!pty.isEmpty());
+    int goodReadouts = 0;
+    int goodListeners = 0;
+    for (int round = 0; round < 20; ++round) {
+        {
+            PtyPort port(pty);
+            QVERIFY(port.isOpen());
+            bool good = true;
+            for (int i = 0; i < 21; ++i)
+                good = good && port.exchange(bytes({133, i})) == bytes({receiver.sysData[i]});
+            good = good && port.exchange(bytes({134, 7, round})) == bytes({round});
+            good = good && port.exchange(bytes({132, 7})) == bytes({round});
+            goodReadouts += good ? 1 : 0;
+        }
+        QThread::msleep(150);
+        {
+            PtyPort port(pty);
+            QVERIFY(port.isOpen());
+            goodListeners += port.receive(int(start.size())) == start ? 1 : 0;
+            // More frames come and are left unread when the port closes.
+            QThread::msleep(60);
+        }
+        QThread::msleep(150);
+    }
+    QCOMPARE(goodReadouts, 20);
+    QCOMPARE(goodListeners, 20);
+    QCOMPARE(::kill(process.processId(), SIGTERM), 0);
+    QVERIFY(ended(process));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+// A simulator killed with SIGKILL leaves its binding; terminal numbers are given
+// out again, so the binding then names a device that exists. The next simulator
+// replaces it, while one that still runs keeps its binding.
+void TestRk5sim::rebindAfterKill()
+{
+    const QStringList arguments = {QStringLiteral("--bind"), QStringLiteral("COM5")};
+    const QString link = linkPath(QStringLiteral("COM5"));
+    QProcess first;
+    const QString pty = startAndAnnounce(first, arguments);
+    QVERIFY(!pty.isEmpty());
+    {
+        QProcess second;
+        start(second, arguments);
+        QVERIFY(ended(second));
+        QVERIFY(second.exitCode() != 0);
+        QVERIFY(second.readAllStandardError().contains("still runs"));
+        QCOMPARE(QFile::symLinkTarget(link), pty);
+    }
+
+    QCOMPARE(::kill(first.processId(), SIGKILL), 0);
+    QVERIFY(ended(first));
+    QCOMPARE(QFile::symLinkTarget(link), pty);
+    // Take terminals until the dead simulator's number is in use again.
+    std::vector<int> taken;
+    while (!QFileInfo::exists(pty) && taken.size() < 512) {
+        const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd < 0)
+            break;
+        taken.push_back(fd);
+    }
+    const bool reused = QFileInfo::exists(pty);
+
+    QProcess again;
+    const QString newPty = startAndAnnounce(again, arguments);
+    for (const int fd : taken)
+        ::close(fd);
+    QVERIFY(reused);
+    QVERIFY(!newPty.isEmpty());
+    QCOMPARE(QFile::symLinkTarget(link), newPty);
+    again.terminate();
+    QVERIFY(ended(again));
+    QCOMPARE(again.exitCode(), 0);
+    QVERIFY(QDir(portsFolder())
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden));
 }
 
 QTEST_GUILESS_MAIN(TestRk5sim)
