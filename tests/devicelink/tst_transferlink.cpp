@@ -394,7 +394,7 @@ void TestTransferLink::strayBytesAreNoReplies_data()
 {
     // Stray bytes: those already waiting when the transfer starts (a killed run's
     // replies, frames a receiver streamed), and one arriving right behind the
-    // reply to request `behind`.
+    // reply to request `behind` (taken for the next reply, it shifts all others).
     QTest::addColumn<bool>("programming");
     QTest::addColumn<QByteArray>("waiting");
     QTest::addColumn<int>("behind");
@@ -402,7 +402,8 @@ void TestTransferLink::strayBytesAreNoReplies_data()
     QTest::newRow("readout, byte behind a system reply") << false << QByteArray() << 3;
     QTest::newRow("readout, byte behind an image reply") << false << QByteArray() << 21 + 40;
     QTest::newRow("programming, frame waiting") << true << QByteArray("\x02\x00\x05\x05") << -1;
-    QTest::newRow("programming, byte behind an echo") << true << QByteArray() << 21 + 10;
+    QTest::newRow("programming, byte behind a verify reply")
+        << true << QByteArray() << 21 + 100 + 5;
 }
 
 void TestTransferLink::strayBytesAreNoReplies()
