@@ -81,7 +81,8 @@ const Option optionTable[] = {
     {"bind", "COMn",
      "Bind this COM name to the pseudo-terminal: the link "
      "$XDG_CONFIG_HOME/rk5tools/ports/COMn (default ~/.config/...), "
-     "removed again at the end. A link to a device that is gone is replaced."},
+     "removed again at the end. A link to a device that is gone, or one left by a "
+     "simulator that no longer runs, is replaced."},
     {"force", nullptr, "With --bind: replace a link that points at an existing device."},
     {"verbose", nullptr, "Print one line per request to standard error."},
     {"frames", "file",

@@ -449,24 +449,40 @@ void TestRk5sim::optionsReachTheDevice()
 void TestRk5sim::existingBinding_data()
 {
     QTest::addColumn<QString>("existing"); // "link:<target>" or "file"
+    // The owner record a killed simulator left beside the link, naming its terminal.
+    QTest::addColumn<QString>("leftRecord");
     QTest::addColumn<bool>("force");
     QTest::addColumn<bool>("binds");
-    QTest::newRow("stale link") << "link:/nonexistent/pts/99" << false << true;
-    QTest::newRow("live link") << "link:/dev/null" << false << false;
-    QTest::newRow("live link, forced") << "link:/dev/null" << true << true;
-    QTest::newRow("plain file") << "file" << false << false;
-    QTest::newRow("plain file, forced") << "file" << true << false;
+    QTest::newRow("stale link") << "link:/nonexistent/pts/99"
+                                << "" << false << true;
+    QTest::newRow("live link") << "link:/dev/null"
+                               << "" << false << false;
+    QTest::newRow("live link, forced") << "link:/dev/null"
+                                       << "" << true << true;
+    // The user bound the name by hand after a simulator was killed.
+    QTest::newRow("live link, record of another") << "link:/dev/null"
+                                                  << "/dev/pts/99" << false << false;
+    QTest::newRow("plain file") << "file"
+                                << "" << false << false;
+    QTest::newRow("plain file, forced") << "file"
+                                        << "" << true << false;
 }
 
 // A binding in the way is replaced when stale (or forced), else left alone.
 void TestRk5sim::existingBinding()
 {
     QFETCH(QString, existing);
+    QFETCH(QString, leftRecord);
     QFETCH(bool, force);
     QFETCH(bool, binds);
 
     QVERIFY(QDir().mkpath(portsFolder()));
     const QString link = linkPath(QStringLiteral("COM3"));
+    if (!leftRecord.isEmpty()) {
+        QFile record(portsFolder() + QStringLiteral("/.COM3.rk5sim"));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write("999999 " + QFile::encodeName(leftRecord) + '\n');
+    }
     const QString oldTarget = existing.section(u':', 1);
     if (existing == QLatin1String("file")) {
         QFile file(link);
