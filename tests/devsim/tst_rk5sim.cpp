@@ -107,6 +107,8 @@ private Q_SLOTS:
     void foreignBindingSurvivesTheEnd();
     void lineClockPacesLikeA9600BaudLine();
     void framesStartWhenAToolListens();
+    void frameScriptByShortName_data();
+    void frameScriptByShortName();
 
 private:
     QString portsFolder() const { return configHome->path() + QStringLiteral("/rk5tools/ports"); }
@@ -207,6 +209,7 @@ void TestRk5sim::refusedCommandLines_data()
     row("detectors without generator", "--detectors 1-4");
     row("missing script", "--frames {missing} --bind COM1");
     row("script with a bad byte", "--frames {badscript} --bind COM1");
+    row("short name of no script", "--frames no-such-script --bind COM1");
 }
 
 // Refused before anything is set up: no announcement, no binding.
@@ -535,6 +538,41 @@ void TestRk5sim::framesStartWhenAToolListens()
         // Nobody reads for a while: the tool has closed its port.
         QThread::msleep(1500);
     }
+    QCOMPARE(::kill(process.processId(), SIGTERM), 0);
+    QVERIFY(ended(process));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestRk5sim::frameScriptByShortName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the demo beside the program") << "demo";
+    QTest::newRow("a user's script") << "mine";
+    QTest::newRow("a user's script with its suffix") << "mine.frames";
+}
+
+// A short name is found among the installed scripts: beside the program (the
+// build's copy here) and in the XDG data folders.
+void TestRk5sim::frameScriptByShortName()
+{
+    QFETCH(QString, name);
+    const QString dataHome = configHome->filePath(QStringLiteral("data"));
+    const QString folder = dataHome + QStringLiteral("/rk5tools/frames");
+    QVERIFY(QDir().mkpath(folder));
+    QFile script(folder + QStringLiteral("/mine.frames"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("3 1 1 2 0 0 0\n");
+    script.close();
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+
+    QProcess process;
+    const QString pty = startAndAnnounce(process, {"--frames", name});
+    if (dataHomeBefore.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", dataHomeBefore);
+    QVERIFY2(!pty.isEmpty(), process.readAllStandardError().constData());
     QCOMPARE(::kill(process.processId(), SIGTERM), 0);
     QVERIFY(ended(process));
     QCOMPARE(process.exitCode(), 0);
