@@ -38,6 +38,7 @@ const QString description =
                    "  wait 100\n"
                    "  1 1 0 0 0 16 0       # detector 5 is missing\n"
                    "  1                    # a type byte alone: the window's string timeout\n"
+                   "\n"
                    "A short name finds an installed script: --frames demo plays\n"
                    "/usr/share/rk5tools/frames/demo.frames.\n"
                    "\n"
