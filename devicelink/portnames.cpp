@@ -77,6 +77,23 @@ bool isAlias(const QString&)
     return false;
 }
 
+bool isDevicePath(const QString&)
+{
+    return false;
+}
+
+PortDevice portDevice(const QString& comName)
+{
+    PortDevice found;
+    found.device = comName;
+    const QSerialPortInfo info(comName);
+    found.exists = !info.isNull();
+    found.description = info.description();
+    found.manufacturer = info.manufacturer();
+    found.serialNumber = info.serialNumber();
+    return found;
+}
+
 QString describeDevice(const QString&)
 {
     return {};
@@ -189,8 +206,15 @@ bool hasHardware(const QString& device)
 
 } // namespace
 
+bool isDevicePath(const QString& name)
+{
+    return name.startsWith(u'/');
+}
+
 QString resolve(const QString& comName)
 {
+    if (isDevicePath(comName))
+        return comName;
     // COM names are matched without regard to case, as Windows does: "com7" finds the
     // alias COM7 and maps like COM7.
     QString device = aliasTarget(comName);
@@ -202,26 +226,43 @@ QString resolve(const QString& comName)
     return device;
 }
 
+PortDevice portDevice(const QString& comName)
+{
+    PortDevice found;
+    found.device = resolve(comName);
+    found.exists = !found.device.isEmpty() && QFileInfo::exists(found.device);
+    if (!found.exists)
+        return found;
+    found.simulated = found.device.startsWith(QLatin1String("/dev/pts/"));
+    if (found.simulated)
+        return found;
+    const QSerialPortInfo info(found.device);
+    if (!info.isNull()) {
+        found.description = info.description();
+        found.manufacturer = info.manufacturer();
+        found.serialNumber = info.serialNumber();
+    }
+    return found;
+}
+
 QString describeDevice(const QString& comName)
 {
-    const QString device = resolve(comName);
-    if (device.isEmpty())
+    const PortDevice found = portDevice(comName);
+    if (found.device.isEmpty())
         return QStringLiteral("kein Port dieses Rechners");
-    if (!QFileInfo::exists(device))
-        return QStringLiteral("%1: kein Gerät").arg(device);
-    if (device.startsWith(QLatin1String("/dev/pts/")))
-        return QStringLiteral("simulierter Port (%1)").arg(device);
-    const QSerialPortInfo info(device);
+    if (!found.exists)
+        return QStringLiteral("%1: kein Gerät").arg(found.device);
+    if (found.simulated)
+        return QStringLiteral("simulierter Port (%1)").arg(found.device);
     QStringList parts;
-    if (!info.isNull()) {
-        if (!info.description().isEmpty())
-            parts << info.description();
-        if (!info.manufacturer().isEmpty() && !info.description().contains(info.manufacturer()))
-            parts << info.manufacturer();
-        if (!info.serialNumber().isEmpty())
-            parts << QStringLiteral("Seriennr. %1").arg(info.serialNumber());
-    }
-    return parts.isEmpty() ? device : QStringLiteral("%1: %2").arg(device, parts.join(u", "));
+    if (!found.description.isEmpty())
+        parts << found.description;
+    if (!found.manufacturer.isEmpty() && !found.description.contains(found.manufacturer))
+        parts << found.manufacturer;
+    if (!found.serialNumber.isEmpty())
+        parts << QStringLiteral("Seriennr. %1").arg(found.serialNumber);
+    return parts.isEmpty() ? found.device
+                           : QStringLiteral("%1: %2").arg(found.device, parts.join(u", "));
 }
 
 bool isAlias(const QString& comName)
@@ -257,5 +298,11 @@ QList<QPair<QString, QString>> systemPortPairs()
 }
 
 #endif
+
+QString deviceLine(const QString& comName)
+{
+    const QString text = describeDevice(comName);
+    return text.isEmpty() ? QString() : comName + QStringLiteral(": ") + text;
+}
 
 } // namespace PortNames

@@ -25,6 +25,8 @@ QString openFailure(const QString& comName, const QString& device,
         return QSerialPortLine::tr("%1 ist mit %2 verbunden, das es nicht gibt: ist der Adapter "
                                    "eingesteckt?")
             .arg(comName, device);
+    if (missing && PortNames::isDevicePath(comName))
+        return QSerialPortLine::tr("Kein Gerät %1: ist der Adapter eingesteckt?").arg(device);
     if (missing)
         return QSerialPortLine::tr("Kein Gerät %1 für %2: ist der Adapter eingesteckt?")
             .arg(device, comName);

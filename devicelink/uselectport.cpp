@@ -91,7 +91,7 @@ TFSelectPort::TFSelectPort(QWidget* parent)
     LBdevice->setGeometry(8, 298, 201, deviceLineHeight);
     LBdevice->setWordWrap(true);
     LBdevice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    describer = PortNames::describeDevice;
+    describer = PortNames::deviceLine;
     LBcom->setMouseTracking(true);
     connect(LBcom, &QListWidget::itemEntered, this,
             [this](QListWidgetItem* item) { showDevice(item->text()); });
@@ -130,8 +130,7 @@ void TFSelectPort::setPortDescriber(std::function<QString(const QString&)> newDe
 
 void TFSelectPort::showDevice(const QString& port)
 {
-    const QString text = describer ? describer(port) : QString();
-    const QString line = text.isEmpty() ? QString() : port + QStringLiteral(": ") + text;
+    const QString line = describer ? describer(port) : QString();
     // Three lines at most: a long adapter name is shortened in the middle.
     LBdevice->setText(
         LBdevice->fontMetrics().elidedText(line, Qt::ElideMiddle, 3 * LBdevice->width() - 40));

@@ -28,8 +28,8 @@ public:
     void setErrorHandler(PortHandler handler);
     // Receives selectedport each time the dialog closes.
     void setApplyPort(PortHandler handler);
-    // What is behind a port name, for the line under the list; PortNames::describeDevice
-    // unless set.
+    // The line under the list for a port name, saying what is behind it;
+    // PortNames::deviceLine unless set.
     void setPortDescriber(std::function<QString(const QString&)> describer);
 
     QString selectedport;

@@ -80,6 +80,10 @@ int main(int argc, char* argv[])
         std::fputs(qPrintable(parsed.text), stdout);
         return 0;
     }
+    if (parsed.outcome == ParsedOptions::Outcome::ShowVersion) {
+        std::printf("rk5sim %s\n", PROJECT_VERSION);
+        return 0;
+    }
     if (parsed.outcome == ParsedOptions::Outcome::Refuse) {
         fail(parsed.text);
         std::fputs("Try 'rk5sim --help'.\n", stderr);

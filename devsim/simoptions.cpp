@@ -5,7 +5,11 @@
 #include "portbinding.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <limits>
 
 namespace {
@@ -34,7 +38,12 @@ const QString description =
                    "  2 0 5 5 128 3 0      # detector 5: inputs d1 and d3, a1 128, a2 3\n"
                    "  wait 100\n"
                    "  1 1 0 0 0 16 0       # detector 5 is missing\n"
-                   "  1                    # a type byte alone: the window's string timeout");
+                   "  1                    # a type byte alone: the window's string timeout\n"
+                   "\n"
+                   "A short name finds an installed script: --frames demo plays\n"
+                   "/usr/share/rk5tools/frames/demo.frames.\n"
+                   "\n"
+                   "More in the manual: man rk5sim");
 
 struct Option
 {
@@ -87,7 +96,8 @@ const Option optionTable[] = {
     {"verbose", nullptr, "Print one line per request to standard error."},
     {"frames", "file",
      "Receiver: stream the diagnostic frames of this script (a regular file of at "
-     "most 1 MiB) while a tool listens (see above)."},
+     "most 1 MiB) while a tool listens (see above). A name without a slash that "
+     "is no file here is looked up as NAME.frames among the installed scripts (demo)."},
     {"repeat", nullptr, "With --frames: play the script over and over."},
     {"generate", "rate",
      "Receiver: stream made-up diagnostic frames at this many frames per second "
@@ -106,6 +116,9 @@ ParsedOptions parseOptions(const QStringList& arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     parser.addOption(help);
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(version);
     for (const Option& option : optionTable) {
         QCommandLineOption entry(QLatin1String(option.name), QLatin1String(option.help));
         if (option.valueName)
@@ -124,6 +137,10 @@ ParsedOptions parseOptions(const QStringList& arguments)
     if (parser.isSet(help)) {
         result.outcome = ParsedOptions::Outcome::ShowHelp;
         result.text = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.outcome = ParsedOptions::Outcome::ShowVersion;
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -221,9 +238,13 @@ ParsedOptions parseOptions(const QStringList& arguments)
         options.type != DeviceSimulator::DeviceType::Receiver)
         return refuse(QStringLiteral("only a receiver streams diagnostic frames"));
     if (isSet("frames")) {
-        options.framesFile = value("frames");
-        if (options.framesFile.isEmpty())
+        if (value("frames").isEmpty())
             return refuse(QStringLiteral("--frames: no file named"));
+        const QStringList folders = frameScriptFolders();
+        options.framesFile = findFrameScript(value("frames"), folders);
+        if (options.framesFile.isEmpty())
+            return refuse(QStringLiteral("--frames: '%1' is no file, nor a frame script in %2")
+                              .arg(value("frames"), folders.join(QStringLiteral(", "))));
     }
     options.repeat = isSet("repeat");
     if (options.repeat && !isSet("frames"))
@@ -248,4 +269,36 @@ ParsedOptions parseOptions(const QStringList& arguments)
         options.detectors = *list;
     }
     return result;
+}
+
+QStringList frameScriptFolders()
+{
+    const QString sub = QStringLiteral("rk5tools/frames");
+    QStringList folders{QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                        QStringLiteral("/../share/") + sub)};
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString folder = QDir::cleanPath(data + u'/' + sub);
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+QString findFrameScript(const QString& value, const QStringList& folders)
+{
+    if (value.contains(u'/') || QFileInfo::exists(value))
+        return value;
+    const QString suffix = QStringLiteral(".frames");
+    QStringList names{value};
+    if (!value.endsWith(suffix))
+        names.prepend(value + suffix);
+    for (const QString& folder : folders) {
+        for (const QString& name : std::as_const(names)) {
+            const QFileInfo candidate(folder + u'/' + name);
+            if (candidate.isFile())
+                return candidate.filePath();
+        }
+    }
+    return {};
 }

@@ -35,10 +35,20 @@ struct SimOptions
 
 struct ParsedOptions
 {
-    enum class Outcome { Run, ShowHelp, Refuse };
+    enum class Outcome { Run, ShowHelp, ShowVersion, Refuse };
     Outcome outcome = Outcome::Run;
     SimOptions options;
     QString text; // the help text, or why the command line was refused
 };
 
 ParsedOptions parseOptions(const QStringList& arguments);
+
+// The folders a frame script's short name (--frames demo) is looked up in, in
+// order: the data folder beside the program (../share/rk5tools/frames, which is
+// /usr/share/rk5tools/frames when installed and the build's copy of the
+// sources' scripts when run from a build), then the XDG data folders.
+QStringList frameScriptFolders();
+// The frame script `value` names: a path as given when it contains a slash or
+// names an existing file, otherwise NAME or NAME.frames in one of `folders`.
+// Empty when a short name is found nowhere.
+QString findFrameScript(const QString& value, const QStringList& folders);

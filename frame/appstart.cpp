@@ -1,17 +1,21 @@
 #include "appstart.h"
 
+#include "mainwindowbase.h"
 #include "platformservices.h"
 #include "qserialportline.h"
 #include "tracingline.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -28,12 +32,98 @@ int fitAxis(int start, int size, int low, int high)
     return std::clamp(start, low, high - size);
 }
 
+const QString traceOption = QStringLiteral("--trace");
+
 } // namespace
+
+ProgramArguments parseProgramArguments(const QStringList& arguments)
+{
+    ProgramArguments parsed;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (optionsEnded || !argument.startsWith(QLatin1Char('-'))) {
+            // The first file counts; a file manager hands over one.
+            if (parsed.file.isEmpty() && !argument.isEmpty())
+                parsed.file = argument;
+        } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            parsed.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            parsed.version = true;
+        } else if (argument == traceOption) {
+            ++i; // its value is no file
+        }
+    }
+    return parsed;
+}
+
+QStringList rawArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+QString programHelp(const DeviceProfile& profile)
+{
+    const QString name = QLatin1String(profile.programName);
+    // The caption without the program's name and its dashes: "RK5E - Funksystem
+    // Empfänger (Grundgerät) -" says "Funksystem Empfänger (Grundgerät)".
+    QString device = QString::fromUtf8(profile.windowCaption).simplified();
+    static const QRegularExpression caption(QStringLiteral("^\\S+ - (.*) -$"));
+    if (const QRegularExpressionMatch match = caption.match(device); match.hasMatch())
+        device = match.captured(1);
+    return QStringLiteral(
+               "Usage: %1 [FILE] [--trace FILE]\n"
+               "%2\n"
+               "Reads, programs and verifies the device's configuration over a serial\n"
+               "port, in a window.\n"
+               "\n"
+               "  FILE            Load this configuration file (*.%3) at start, as\n"
+               "                  Datei > Laden does.\n"
+               "  --trace FILE    Write every byte sent and received to FILE (the\n"
+               "                  environment variable RK5_TRACE=FILE does the same).\n"
+               "  -h, --help      Show this help and exit.\n"
+               "  --version       Show the version and exit.\n"
+               "\n"
+               "Qt's standard options (-platform, -style, ...) are accepted as well.\n"
+               "Serial ports are named COM1, COM2, ...; the manual tells which device a\n"
+               "name opens and how to bind a name to an adapter: man %1\n")
+        .arg(name, device, QLatin1String(profile.fileExtension));
+}
+
+QString programVersion(const DeviceProfile& profile)
+{
+    return QStringLiteral("%1 %2 (rk5tools %3)\n")
+        .arg(QLatin1String(profile.programName), QLatin1String(profile.softwareVersion),
+             QStringLiteral(PROJECT_VERSION));
+}
+
+bool answerHelpOrVersion(int argc, char** argv, const DeviceProfile& profile)
+{
+    const ProgramArguments parsed = parseProgramArguments(rawArguments(argc, argv));
+    if (!parsed.help && !parsed.version)
+        return false;
+    const QString text = parsed.help ? programHelp(profile) : programVersion(profile);
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+void loadStartFile(MainWindowBase& window, const QStringList& arguments)
+{
+    const QString file = parseProgramArguments(arguments).file;
+    if (!file.isEmpty())
+        window.loadFile(QFileInfo(file).absoluteFilePath());
+}
 
 SerialLine* programSerialLine(const QStringList& arguments, QString& error)
 {
     QString path = qEnvironmentVariable("RK5_TRACE");
-    const QString option = QStringLiteral("--trace");
+    const QString& option = traceOption;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == option && i + 1 < arguments.size())

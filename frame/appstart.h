@@ -7,6 +7,7 @@
 #include <QRect>
 #include <optional>
 
+class MainWindowBase;
 class QMainWindow;
 class SerialLine;
 
@@ -32,11 +33,36 @@ void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
 // `error` says why and the port is not traced.
 SerialLine* programSerialLine(const QStringList& arguments, QString& error);
 
-// Program start: application object, main window (whose constructor runs its
-// creation rule), the windows that follow it, then the message loop until the
-// main window closes.
+// What a window program's own arguments ask for. Anything else (Qt's options,
+// unknown ones) is left alone, as it always was.
+struct ProgramArguments
+{
+    bool help = false;
+    bool version = false;
+    QString file; // the configuration file to load at start
+};
+// `arguments` with the program name first. Read twice: from the raw argv before
+// any application object exists, for help and version, which need no display;
+// then from the application's arguments, which no longer hold Qt's own options,
+// for the file.
+ProgramArguments parseProgramArguments(const QStringList& arguments);
+QStringList rawArguments(int argc, char** argv);
+// The program's help text, naming its man page.
+QString programHelp(const DeviceProfile& profile);
+QString programVersion(const DeviceProfile& profile);
+// Prints help or version when asked for; true when the program is to end then.
+bool answerHelpOrVersion(int argc, char** argv, const DeviceProfile& profile);
+// Loads the file named on the command line, if any, as Datei -> Laden would.
+void loadStartFile(MainWindowBase& window, const QStringList& arguments);
+
+// Program start: help or version without a display, else the application
+// object, main window (whose constructor runs its creation rule), the windows
+// that follow it, the file named on the command line, then the message loop
+// until the main window closes.
 template <class Window> int runProgram(int argc, char** argv, const DeviceProfile& profile)
 {
+    if (answerHelpOrVersion(argc, argv, profile))
+        return 0;
     QApplication app(argc, argv);
     prepareApplication(profile);
     QString traceError;
@@ -45,5 +71,6 @@ template <class Window> int runProgram(int argc, char** argv, const DeviceProfil
     showMainWindow(window, profile);
     if (!traceError.isEmpty())
         platform().showError(&window, window.windowTitle(), traceError);
+    loadStartFile(window, QCoreApplication::arguments());
     return app.exec();
 }

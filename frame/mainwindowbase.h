@@ -44,6 +44,9 @@ public:
     virtual void createStartWindows();
     // Rebuilds every control from the image.
     void showdata();
+    // Loads `path` as Datei -> Laden does when its dialog is confirmed with it:
+    // same checks, messages and refresh.
+    void loadFile(const QString& path);
 
     const DeviceProfile& profile() const { return prof; }
     SerialLine& RS232() const { return *line; }

@@ -55,7 +55,11 @@ void MainWindowBase::Speichern1Click()
 
 void MainWindowBase::Laden1Click()
 {
-    const QString chosen = platform().chooseFile(this, OpenDialog1);
+    loadFile(platform().chooseFile(this, OpenDialog1));
+}
+
+void MainWindowBase::loadFile(const QString& chosen)
+{
     if (chosen.isEmpty()) {
         setInfo(quoted(QStringLiteral("Datei Laden")) + QStringLiteral(" abgebrochen"),
                 InfoColour::Black);

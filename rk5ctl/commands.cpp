@@ -3,6 +3,7 @@
 #include "configfile.h"
 #include "devicekinds.h"
 #include "linksession.h"
+#include "portscommand.h"
 #include "reporter.h"
 #include "serialline.h"
 #include "transferlink.h"
@@ -41,6 +42,8 @@ ExitStatus Commands::run()
         return program();
     case CtlOptions::Command::Verify:
         return verify();
+    case CtlOptions::Command::Ports:
+        return listPorts(opt, out);
     case CtlOptions::Command::Reset:
         break;
     }
@@ -85,6 +88,10 @@ ExitStatus Commands::info()
     if (!haveSysData)
         return failed(result);
 
+    // Quiet: the exit status alone says that the device answered; a wrong
+    // device is a failure, and its message is shown all the same.
+    if (out.isQuiet())
+        return result.status == ExitStatus::WrongDevice ? failed(result) : ExitStatus::Ok;
     const SysDataArray& sdata = session.image.SDATA;
     const DeviceProfile* profile = DeviceKinds::byCode(sdata[0]);
     const int count = profile ? profile->sysDataCount : int(sdata.size());

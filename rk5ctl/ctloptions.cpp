@@ -21,20 +21,31 @@ Commands:
   verify FILE     Read the device and compare it with FILE over the cells a
                   verify compares; lists every cell that differs.
   reset           Send the reset request.
+  ports           List the serial ports as the port dialog does (COM name,
+                  device, adapter and serial number), and the bindings.
 
 Options:
-  --port COMn       Serial port (default COM1; see the README for binding a
-                    COM name to a device on Linux).
+  --port PORT       Serial port: a COM name as in the window programs
+                    (default COM1) or a device path (/dev/ttyUSB0).
   --device KIND     receiver, outputunit or detector. Default: taken from the
                     device code; a device of another kind is refused.
-  --json            info: print the system data as JSON.
+  --json            info, ports: print as JSON.
   --series          program: after each device wait for the next one (Enter
                     programs it, q or end of input stops), count successes
                     and failures.
   --trace FILE      Write every byte sent and received to FILE.
-  --quiet           Print nothing on success.
+  --quiet           Print nothing on success; info then tells by its exit
+                    status alone whether the device answered.
   -h, --help        Show this help.
   --version         Show the version.
+
+COM names:
+  A COM name opens the device its binding names: a symbolic link
+  $XDG_CONFIG_HOME/rk5tools/ports/COMn (default ~/.config/rk5tools/ports/COMn),
+  for instance made with
+    ln -s /dev/serial/by-id/usb-FTDI_... ~/.config/rk5tools/ports/COM1
+  Without a binding: COM1-COM32 = /dev/ttyS0-31, COM33-COM64 = /dev/ttyUSB0-31,
+  COM65-COM96 = /dev/ttyACM0-31. More in the manual: man rk5ctl
 
 Exit status:
   0  success
@@ -69,7 +80,7 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("COMn"));
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("port"));
     const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("kind"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption quiet(QStringLiteral("quiet"));
@@ -108,6 +119,8 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
         o.command = CtlOptions::Command::Verify;
     else if (command == QLatin1String("reset"))
         o.command = CtlOptions::Command::Reset;
+    else if (command == QLatin1String("ports"))
+        o.command = CtlOptions::Command::Ports;
     else
         return refuse(QStringLiteral("unknown command: %1").arg(command));
     if (takesFile && positional.size() != 2)
@@ -133,12 +146,22 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
                     .arg(parser.value(device), DeviceKinds::names().join(QStringLiteral(", "))));
     }
     o.json = parser.isSet(json);
-    if (o.json && o.command != CtlOptions::Command::Info)
-        return refuse(QStringLiteral("--json belongs to info"));
+    if (o.json && o.command != CtlOptions::Command::Info && o.command != CtlOptions::Command::Ports)
+        return refuse(QStringLiteral("--json belongs to info and ports"));
     o.series = parser.isSet(series);
     if (o.series && o.command != CtlOptions::Command::Program)
         return refuse(QStringLiteral("--series belongs to program"));
     o.quiet = parser.isSet(quiet);
+    if (o.quiet && o.json)
+        return refuse(QStringLiteral("--json asks for output that --quiet suppresses"));
+    if (o.command == CtlOptions::Command::Ports) {
+        // Listing the ports opens none.
+        for (const QCommandLineOption* unused : {&port, &device, &trace}) {
+            if (parser.isSet(*unused))
+                return refuse(
+                    QStringLiteral("ports takes no --%1").arg(unused->names().constLast()));
+        }
+    }
     if (parser.isSet(trace)) {
         o.traceFile = parser.value(trace);
         if (o.traceFile.isEmpty())

@@ -8,10 +8,10 @@
 // What the command line asks of rk5ctl.
 struct CtlOptions
 {
-    enum class Command { Info, Read, Program, Verify, Reset };
+    enum class Command { Info, Read, Program, Verify, Reset, Ports };
     Command command = Command::Info;
-    QString file; // read, program, verify
-    QString port = QStringLiteral("COM1");
+    QString file;                          // read, program, verify
+    QString port = QStringLiteral("COM1"); // a COM name or a device path
     const DeviceProfile* device = nullptr; // nullptr: from the device code
     bool json = false;
     bool quiet = false;

@@ -4,6 +4,7 @@
 #include "ctloptions.h"
 #include "exitstatus.h"
 #include "linksession.h"
+#include "portscommand.h"
 #include "progressline.h"
 #include "qserialportline.h"
 #include "reporter.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     ProgressLine progress;
     progress.setEnabled(!options.quiet);
     const Reporter reporter(progress, options.quiet);
+    if (options.command == CtlOptions::Command::Ports)
+        return exitCode(listPorts(options, reporter));
 
     SerialLine* line = new QSerialPortLine;
     line->setPortName(options.port);
@@ -56,6 +59,10 @@ int main(int argc, char** argv)
                      [&reporter](const QString& message) { reporter.failure(message); });
     Commands commands(options, session, reporter);
     const ExitStatus status = commands.run();
+    if (status == ExitStatus::PortError) {
+        if (const QString hint = portNameHint(options.port); !hint.isEmpty())
+            reporter.failure(hint);
+    }
     session.line().close();
     return exitCode(status);
 }

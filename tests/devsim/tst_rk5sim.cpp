@@ -127,6 +127,8 @@ private Q_SLOTS:
     void framesStartWhenAToolListens();
     void readoutsAlternateWithListeners();
     void rebindAfterKill();
+    void frameScriptByShortName_data();
+    void frameScriptByShortName();
 
 private:
     QString portsFolder() const { return configHome->path() + QStringLiteral("/rk5tools/ports"); }
@@ -241,6 +243,7 @@ void TestRk5sim::refusedCommandLines_data()
     row("script that is a FIFO", "--frames {fifo} --bind COM1");
     row("script from /dev/zero", "--frames /dev/zero --bind COM1");
     row("script beyond its size", "--frames {bigscript} --bind COM1");
+    row("short name of no script", "--frames no-such-script --bind COM1");
 }
 
 // Refused before anything is set up: no announcement, no binding.
@@ -633,6 +636,41 @@ void TestRk5sim::readoutsAlternateWithListeners()
     }
     QCOMPARE(goodReadouts, 20);
     QCOMPARE(goodListeners, 20);
+    QCOMPARE(::kill(process.processId(), SIGTERM), 0);
+    QVERIFY(ended(process));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestRk5sim::frameScriptByShortName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the demo beside the program") << "demo";
+    QTest::newRow("a user's script") << "mine";
+    QTest::newRow("a user's script with its suffix") << "mine.frames";
+}
+
+// A short name is found among the installed scripts: beside the program (the
+// build's copy here) and in the XDG data folders.
+void TestRk5sim::frameScriptByShortName()
+{
+    QFETCH(QString, name);
+    const QString dataHome = configHome->filePath(QStringLiteral("data"));
+    const QString folder = dataHome + QStringLiteral("/rk5tools/frames");
+    QVERIFY(QDir().mkpath(folder));
+    QFile script(folder + QStringLiteral("/mine.frames"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("3 1 1 2 0 0 0\n");
+    script.close();
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+
+    QProcess process;
+    const QString pty = startAndAnnounce(process, {"--frames", name});
+    if (dataHomeBefore.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", dataHomeBefore);
+    QVERIFY2(!pty.isEmpty(), process.readAllStandardError().constData());
     QCOMPARE(::kill(process.processId(), SIGTERM), 0);
     QVERIFY(ended(process));
     QCOMPARE(process.exitCode(), 0);

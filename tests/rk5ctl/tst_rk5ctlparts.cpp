@@ -77,6 +77,11 @@ void TestRk5ctlParts::options_data()
         << QStringList{"verify", "a", "--series"} << O::Refuse << QString();
     QTest::newRow("unknown option") << QStringList{"info", "--fast"} << O::Refuse << QString();
     QTest::newRow("port without name") << QStringList{"info", "--port"} << O::Refuse << QString();
+    QTest::newRow("ports as JSON") << QStringList{"ports", "--json"} << O::Run << QString();
+    QTest::newRow("ports opens no port")
+        << QStringList{"ports", "--port", "COM2"} << O::Refuse << QString();
+    QTest::newRow("json and quiet")
+        << QStringList{"info", "--json", "--quiet"} << O::Refuse << QString();
 }
 
 void TestRk5ctlParts::options()
