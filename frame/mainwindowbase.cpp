@@ -2,6 +2,7 @@
 #include "formparts.h"
 
 #include "codecs.h"
+#include "editfield.h"
 #include "elidedlabel.h"
 #include "gaugebar.h"
 #include "qserialportline.h"
@@ -10,6 +11,7 @@
 #include "uselectport.h"
 #include "widgetstyle.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <tuple>
+#include <utility>
 
 using WidgetStyle::Face;
 
@@ -332,6 +335,10 @@ void MainWindowBase::showdata()
     statusPort->setText(line->portName());
     MgetCom->setText(QStringLiteral("COM-Port: ") + line->portName());
     showDeviceData();
+    // A refreshed text longer than its field shows its beginning: a source of
+    // "200.7" must not read as a plausible "00.7".
+    for (EditField* field : Panel2->findChildren<EditField*>())
+        field->showFromStart();
 }
 
 void MainWindowBase::inittimerTimer()
@@ -395,11 +402,15 @@ void MainWindowBase::showLineError(const QString& message)
 void MainWindowBase::LeseButtonClick()
 {
     link.LeseButtonClick();
+    if (link.readMode)
+        lockSettings();
 }
 
 void MainWindowBase::ProgButtonClick()
 {
     link.ProgButtonClick();
+    if (link.progMode)
+        lockSettings();
 }
 
 void MainWindowBase::BresetClick()
@@ -498,17 +509,94 @@ void MainWindowBase::setTransferControlsEnabled(bool enabled)
         if (focusBeforeTransfer == LeseButton || focusBeforeTransfer == ProgButton)
             client->setFocus(Qt::OtherFocusReason);
     }
+    if (enabled)
+        unlockSettings();
     for (QWidget* button : {static_cast<QWidget*>(LeseButton), static_cast<QWidget*>(ProgButton)})
         button->setEnabled(enabled);
     Datensenden1->setEnabled(enabled);
     Datenempfangen1->setEnabled(enabled);
     if (enabled && focusBeforeTransfer) {
         // Back to the control that had the focus, unless the user has moved it.
-        if (focusWidget() == client && focusBeforeTransfer->isEnabled() &&
+        // Not into a field: the transfer has replaced its text, and leaving it
+        // again would commit a value nobody entered.
+        const bool field = qobject_cast<EditField*>(focusBeforeTransfer.data()) ||
+                           qobject_cast<ChoiceBox*>(focusBeforeTransfer.data());
+        if (focusWidget() == client && !field && focusBeforeTransfer->isEnabled() &&
             focusBeforeTransfer->isVisible())
             focusBeforeTransfer->setFocus(Qt::OtherFocusReason);
         focusBeforeTransfer = nullptr;
     }
+}
+
+void MainWindowBase::putFocusAside()
+{
+    centralWidget()->setFocus(focusAsideReason);
+}
+
+namespace {
+
+// The controls of the settings form that take input; a combo box's own line
+// edit goes with its box.
+bool takesInput(const QWidget* w)
+{
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w))
+        return true;
+    return qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QComboBox*>(w->parentWidget());
+}
+
+} // namespace
+
+void MainWindowBase::lockSettings()
+{
+    if (settingsLocked)
+        return;
+    settingsLocked = true;
+    // A pending entry stays pending: the refresh at the end replaces it.
+    if (QWidget* focus = focusWidget(); focus && focus != Breset && Panel2->isAncestorOf(focus))
+        putFocusAside();
+    // The reset button keeps working during a transfer, also where a form
+    // holds it inside its settings group.
+    for (QWidget* w : Panel2->findChildren<QWidget*>()) {
+        if (w == Breset || !takesInput(w) || w->testAttribute(Qt::WA_ForceDisabled))
+            continue;
+        lockedControls << w;
+        w->setEnabled(false);
+    }
+    for (QAction* command : {Laden1, MgetCom, MDiagnose})
+        if (command)
+            command->setEnabled(false);
+}
+
+void MainWindowBase::unlockSettings()
+{
+    if (!settingsLocked)
+        return;
+    settingsLocked = false;
+    for (const QPointer<QWidget>& w : std::as_const(lockedControls))
+        if (w)
+            w->setEnabled(true);
+    lockedControls.clear();
+    for (QAction* command : {Laden1, MgetCom, MDiagnose})
+        if (command)
+            command->setEnabled(true);
+}
+
+void MainWindowBase::setControlEnabled(QWidget* control, bool enabled)
+{
+    if (settingsLocked) {
+        lockedControls.removeAll(control);
+        if (enabled)
+            lockedControls << control;
+        return;
+    }
+    // Qt would hand the focus of a control being disabled to the next one in the
+    // chain, often an edit field, which the next click would then commit.
+    if (!enabled && control->isEnabled()) {
+        QWidget* focus = focusWidget();
+        if (focus && (focus == control || control->isAncestorOf(focus)))
+            putFocusAside();
+    }
+    control->setEnabled(enabled);
 }
 
 void MainWindowBase::showSysListing(const QStringList& lines)
