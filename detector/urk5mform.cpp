@@ -145,7 +145,7 @@ QGroupBox* TFRK5M::buildRadioGroup(const QRect& geometry)
     makeField(Field::HFkanal, g, QStringLiteral("HF-Kanal"), valueX, 23,
               QStringLiteral("Frequenzkanal"));
 
-    caption(g, QStringLiteral("Sendeleistung (dBm):"), 12, 58);
+    QLabel* powerCaption = caption(g, QStringLiteral("Sendeleistung (dBm):"), 12, 58);
     QStringList items;
     for (const char* item : powerItems)
         items << QLatin1String(item);
@@ -154,7 +154,9 @@ QGroupBox* TFRK5M::buildRadioGroup(const QRect& geometry)
     WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
     HFpower->setGeometry(valueX, 56, 64, rowHeight + 3);
     HFpower->setCurrentIndex(3); // "10"
+    // A screen reader on Linux names a combo box by its label, elsewhere by the name.
     HFpower->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
+    powerCaption->setBuddy(HFpower);
 
     caption(g, QStringLiteral("Frequenzband:"), 12, 92);
     freqband->setParent(g);

@@ -140,7 +140,9 @@ QGroupBox* TFRK5E::buildRadioGroup()
     WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
     HFpower->setCurrentIndex(RS::highestPower);
     HFpower->setGeometry(valueX, power->y(), 58, lineHeight);
+    // A screen reader on Linux names a combo box by its label, elsewhere by the name.
     HFpower->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
+    power->setBuddy(HFpower);
     connect(HFpower, &ChoiceBox::userChanged, this, &TFRK5E::HFpowerChange);
 
     // The band label belongs to the shared head; it is shown here.
