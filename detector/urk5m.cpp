@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
-#include <QSignalBlocker>
 
 using namespace DetectorSettings;
 
@@ -32,13 +31,10 @@ void TFRK5M::showDeviceData()
     // just read and refreshes once more.
     const bool timeGrid = timeGridMode(cells);
     (timeGrid ? RBzeitraster : RBereignis)->setChecked(true);
-    {
-        // Disabling the focused interval field moves the focus away; that is not
-        // the user leaving the field, so a pending entry is not committed (the
-        // field shows the stored value below).
-        const QSignalBlocker quiet(field(Field::Testzyklus));
-        field(Field::Testzyklus)->setEnabled(!timeGrid);
-    }
+    // Disabling the focused interval field puts the focus aside: that is not the
+    // user leaving the field, so a pending entry is not committed (the field shows
+    // the stored value below), and no other field receives the focus.
+    setControlEnabled(field(Field::Testzyklus), !timeGrid);
 
     field(Field::HFkanal)->setText(fieldText(cells, Field::HFkanal));
 
@@ -67,7 +63,7 @@ void TFRK5M::showDeviceData()
 
 void TFRK5M::selectText(Field f)
 {
-    field(f)->selectAll();
+    field(f)->selectWholeText();
 }
 
 void TFRK5M::commitAndRefresh(Field f)

@@ -82,8 +82,12 @@ private:
     QGroupBox* buildRadioGroup(const QRect& geometry);
     QGroupBox* buildInputGroup(const QRect& geometry);
     QGroupBox* buildAnalogGroup(const QRect& geometry);
-    EditField* makeField(Field field, QWidget* parent, const QString& hint, int x, int y);
-    QCheckBox* makeBox(Box box, QWidget* parent, const QString& caption, const QString& hint);
+    // `caption` is the accessible name: what the field is, in the form's words.
+    EditField* makeField(Field field, QWidget* parent, const QString& hint, int x, int y,
+                         const QString& caption);
+    // `caption` defaults to the box's text.
+    QCheckBox* makeBox(Box box, QWidget* parent, const QString& text, const QString& hint,
+                       const QString& caption = QString());
     void connectRules();
 
     EditField* field(Field f) const { return fields[std::size_t(f)]; }

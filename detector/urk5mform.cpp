@@ -73,7 +73,8 @@ void TFRK5M::buildSettings()
     buildAnalogGroup({546, 142, w - 554, 186});
 }
 
-EditField* TFRK5M::makeField(Field f, QWidget* parent, const QString& hint, int x, int y)
+EditField* TFRK5M::makeField(Field f, QWidget* parent, const QString& hint, int x, int y,
+                             const QString& caption)
 {
     const FieldDef& s = def(f);
     auto* edit = named(new EditField(s.width, EditField::EnterCommit::OnKeyUp, parent),
@@ -81,16 +82,19 @@ EditField* TFRK5M::makeField(Field f, QWidget* parent, const QString& hint, int 
     edit->setFont(WidgetStyle::font(Face::Courier, 13, true));
     WidgetStyle::setTextColour(edit, WidgetStyle::green);
     edit->setToolTip(hint);
+    edit->setAccessibleName(caption);
     // Room for the widest stored value, which may be wider than what can be typed.
     edit->setGeometry(x, y, fieldWidth(edit, s.bytes == 2 ? 5 : 3), rowHeight + 1);
     fields[std::size_t(f)] = edit;
     return edit;
 }
 
-QCheckBox* TFRK5M::makeBox(Box b, QWidget* parent, const QString& text, const QString& hint)
+QCheckBox* TFRK5M::makeBox(Box b, QWidget* parent, const QString& text, const QString& hint,
+                           const QString& caption)
 {
     auto* cb = named(new QCheckBox(text, parent), QLatin1String(def(b).name));
     cb->setToolTip(hint);
+    cb->setAccessibleName(caption.isEmpty() ? text : caption);
     boxes[std::size_t(b)] = cb;
     return cb;
 }
@@ -106,12 +110,13 @@ QGroupBox* TFRK5M::buildBasicGroup(const QRect& geometry)
                          QStringLiteral("RBzeitraster"));
     styleButton(RBzeitraster, 240, 22);
 
-    // Small borderless fields; their captions exist but are not shown.
+    // Small borderless fields; their captions exist but are not shown (a screen
+    // reader still reads them).
     int x = 12;
     for (auto [f, text] :
          {std::pair{Field::Twdh, "wdh(ms)"}, std::pair{Field::TwdhAnzahl, "wdhAnzahl"},
           std::pair{Field::Tantwort, "wait(ms)"}}) {
-        EditField* edit = makeField(f, g, QString(), x, 56);
+        EditField* edit = makeField(f, g, QString(), x, 56, QLatin1String(text));
         edit->setFrame(false);
         caption(g, QLatin1String(text), edit->geometry().right() + 4, 56)->hide();
         x += 110;
@@ -120,14 +125,14 @@ QGroupBox* TFRK5M::buildBasicGroup(const QRect& geometry)
 
     const int y = 92;
     QLabel* interval = caption(g, QStringLiteral("autom. Meldeintervall:"), 12, y);
-    EditField* testzyklus =
-        makeField(Field::Testzyklus, g,
-                  QStringLiteral("maximale Funkpause (Angabe in 1..65535 Sekunden; 0=deaktiviert)"),
-                  interval->geometry().right() + 6, y - 1);
+    EditField* testzyklus = makeField(
+        Field::Testzyklus, g,
+        QStringLiteral("maximale Funkpause (Angabe in 1..65535 Sekunden; 0=deaktiviert)"),
+        interval->geometry().right() + 6, y - 1, QStringLiteral("autom. Meldeintervall (sec)"));
     caption(g, QStringLiteral("sec"), testzyklus->geometry().right() + 5, y);
     QLabel* address = caption(g, QStringLiteral("Adresse:"), 290, y);
     makeField(Field::SAdresse, g, QStringLiteral("Eigene Adresse 1..32"),
-              address->geometry().right() + 6, y - 1);
+              address->geometry().right() + 6, y - 1, QStringLiteral("Adresse"));
     return g;
 }
 
@@ -137,9 +142,10 @@ QGroupBox* TFRK5M::buildRadioGroup(const QRect& geometry)
     constexpr int valueX = 134;
 
     caption(g, QStringLiteral("Frequenzkanal:"), 12, 24);
-    makeField(Field::HFkanal, g, QStringLiteral("HF-Kanal"), valueX, 23);
+    makeField(Field::HFkanal, g, QStringLiteral("HF-Kanal"), valueX, 23,
+              QStringLiteral("Frequenzkanal"));
 
-    caption(g, QStringLiteral("Sendeleistung (dBm):"), 12, 58);
+    QLabel* powerCaption = caption(g, QStringLiteral("Sendeleistung (dBm):"), 12, 58);
     QStringList items;
     for (const char* item : powerItems)
         items << QLatin1String(item);
@@ -148,6 +154,9 @@ QGroupBox* TFRK5M::buildRadioGroup(const QRect& geometry)
     WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
     HFpower->setGeometry(valueX, 56, 64, rowHeight + 3);
     HFpower->setCurrentIndex(3); // "10"
+    // A screen reader on Linux names a combo box by its label, elsewhere by the name.
+    HFpower->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
+    powerCaption->setBuddy(HFpower);
 
     caption(g, QStringLiteral("Frequenzband:"), 12, 92);
     freqband->setParent(g);
@@ -191,24 +200,29 @@ QGroupBox* TFRK5M::buildInputGroup(const QRect& geometry)
     for (int i = 0; i < 4; ++i) {
         const int y = firstRowY + i * inputRowPitch;
         const QString n = QString::number(i + 1);
+        const QString input = QStringLiteral("dig. Eingang ") + n;
         QCheckBox* active =
             makeBox(Box(int(Box::CBdig1) + i), g, QStringLiteral("dig. Eingang ") + n,
                     QStringLiteral("digitalen Eingang aktivieren"));
         styleButton(active, 12, y);
 
         EditField* pulse = makeField(Field(int(Field::Puls1) + i), g,
-                                     QStringLiteral("minimal erforderliche Pulsdauer"), pulseX, y);
+                                     QStringLiteral("minimal erforderliche Pulsdauer"), pulseX, y,
+                                     input + QStringLiteral(" min. Pulsdauer (x10 ms)"));
         caption(g, QStringLiteral("x10 ms"), pulse->geometry().right() + 5, y);
         EditField* hold = makeField(Field(int(Field::halt1) + i), g,
-                                    QStringLiteral("minimale Haltezeit (intern)"), holdX, y);
+                                    QStringLiteral("minimale Haltezeit (intern)"), holdX, y,
+                                    input + QStringLiteral(" min. Haltezeit (x100 ms)"));
         caption(g, QStringLiteral("x100 ms"), hold->geometry().right() + 5, y);
 
         QCheckBox* low = makeBox(Box(int(Box::CBnoH1) + i), g, QStringLiteral("  "),
-                                 QStringLiteral("für LowPegel keine interne Haltezeit generieren"));
+                                 QStringLiteral("für LowPegel keine interne Haltezeit generieren"),
+                                 input + QStringLiteral(" LowPegel ohne Haltezeit"));
         styleButton(low, 0, y);
         low->move(lowX + (flagWidth - low->width()) / 2, y);
         QCheckBox* high = makeBox(Box(int(Box::CBret1) + i), g, QStringLiteral("  "),
-                                  QStringLiteral("Haltzeit retriggerbar einstellen"));
+                                  QStringLiteral("Haltzeit retriggerbar einstellen"),
+                                  input + QStringLiteral(" HighPegel retriggerbar"));
         styleButton(high, 0, y);
         high->move(highX + (flagWidth - high->width()) / 2, y);
     }
@@ -238,6 +252,7 @@ QGroupBox* TFRK5M::buildAnalogGroup(const QRect& geometry)
                                 QStringLiteral("analog%1").arg(column * 4 + row + 1));
             value->setFont(WidgetStyle::font(Face::Courier, 13, true));
             value->setReadOnly(true);
+            value->setAccessibleName(analog->text() + QStringLiteral(" Wert %1").arg(row + 1));
             value->setGeometry(x, 56 + row * inputRowPitch, fieldWidth(value, 4), rowHeight + 1);
         }
     }

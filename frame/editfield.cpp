@@ -1,7 +1,10 @@
 #include "editfield.h"
 
+#include "systembeep.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -10,12 +13,17 @@ bool isEnter(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+QString withoutSpaces(QString text)
+{
+    return text.remove(QLatin1Char(' '));
+}
+
 } // namespace
 
 bool focusLeavesWithoutCommit(Qt::FocusReason reason)
 {
     return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
-           reason == Qt::ActiveWindowFocusReason;
+           reason == Qt::ActiveWindowFocusReason || reason == focusAsideReason;
 }
 
 EditField::EditField(int typedLimit, EnterCommit enterCommit, QWidget* parent)
@@ -40,25 +48,43 @@ void EditField::limitTypedLength(const QString& text)
     setCursorPosition(int(std::max<qsizetype>(0, cursor)));
 }
 
+void EditField::selectWholeText()
+{
+    setSelection(int(text().size()), -int(text().size()));
+}
+
+void EditField::showFromStart()
+{
+    setCursorPosition(0);
+}
+
 void EditField::focusInEvent(QFocusEvent* event)
 {
+    enterDown = false;
     QLineEdit::focusInEvent(event);
     // Coming back from a menu or another window leaves the selection as it was.
     if (!focusLeavesWithoutCommit(event->reason()))
-        selectAll();
+        selectWholeText();
 }
 
 void EditField::focusOutEvent(QFocusEvent* event)
 {
+    enterDown = false;
     QLineEdit::focusOutEvent(event);
-    if (!focusLeavesWithoutCommit(event->reason()))
+    const Qt::FocusReason reason = event->reason();
+    if (!focusLeavesWithoutCommit(reason))
         Q_EMIT committed();
+    // A menu or another window only borrows the keyboard: the caret stays.
+    if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+        reason != Qt::ActiveWindowFocusReason)
+        showFromStart();
 }
 
 void EditField::keyPressEvent(QKeyEvent* event)
 {
     if (isEnter(event)) {
-        if (enter == EnterCommit::OnKeyDown)
+        enterDown = true;
+        if (enter == EnterCommit::OnKeyDown && !event->isAutoRepeat())
             commitByEnter();
         event->accept();
         return;
@@ -69,8 +95,12 @@ void EditField::keyPressEvent(QKeyEvent* event)
 void EditField::keyReleaseEvent(QKeyEvent* event)
 {
     if (isEnter(event)) {
-        if (enter == EnterCommit::OnKeyUp && !event->isAutoRepeat())
+        // A release whose press went to a dialog or a menu is not the user
+        // confirming this field.
+        if (enter == EnterCommit::OnKeyUp && enterDown && !event->isAutoRepeat())
             commitByEnter();
+        if (!event->isAutoRepeat())
+            enterDown = false;
         event->accept();
         return;
     }
@@ -80,22 +110,84 @@ void EditField::keyReleaseEvent(QKeyEvent* event)
 void EditField::mouseReleaseEvent(QMouseEvent* event)
 {
     QLineEdit::mouseReleaseEvent(event);
-    selectAll();
+    selectWholeText();
     Q_EMIT clicked();
 }
 
 void EditField::commitByEnter()
 {
     Q_EMIT committed();
-    selectAll();
+    selectWholeText();
 }
 
 ChoiceBox::ChoiceBox(const QStringList& items, QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // No completion: "1" must not become "10" behind the user's back.
+    setCompleter(nullptr);
     addItems(items);
-    connect(this, &QComboBox::activated, this, [this](int index) { Q_EMIT userChanged(index); });
-    connect(lineEdit(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { Q_EMIT userChanged(findText(text, Qt::MatchExactly)); });
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        // Leaving the box lets the base class match the typed text itself; the
+        // text was taken just before.
+        if (leaving)
+            return;
+        typed = false;
+        Q_EMIT userChanged(index);
+    });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { typed = true; });
+}
+
+int ChoiceBox::itemMatching(const QString& text) const
+{
+    const QString wanted = withoutSpaces(text);
+    for (int i = 0; i < count(); ++i)
+        if (withoutSpaces(itemText(i)) == wanted)
+            return i;
+    return -1;
+}
+
+void ChoiceBox::takeTypedText()
+{
+    if (!typed)
+        return;
+    typed = false;
+    const int index = itemMatching(currentText());
+    if (index < 0) {
+        systemBeep();
+    } else {
+        setCurrentIndex(index);
+        setEditText(itemText(index));
+    }
+    Q_EMIT userChanged(index);
+}
+
+void ChoiceBox::keyPressEvent(QKeyEvent* event)
+{
+    if (isEnter(event)) {
+        if (!event->isAutoRepeat())
+            takeTypedText();
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void ChoiceBox::focusOutEvent(QFocusEvent* event)
+{
+    if (!focusLeavesWithoutCommit(event->reason()))
+        takeTypedText();
+    leaving = true;
+    QComboBox::focusOutEvent(event);
+    leaving = false;
+}
+
+void ChoiceBox::wheelEvent(QWheelEvent* event)
+{
+    // Passed on to the form, as for any control the wheel does not act on.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }

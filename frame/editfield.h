@@ -9,10 +9,17 @@
 //   whole text, so typing replaces it; focus arriving selects it too);
 // - committed(): the typed text is to be taken into the image. It is emitted when
 //   the focus moves to another control of the window and when Enter goes down or
-//   comes up (one of the two, chosen per field). A menu opening, the menu bar
-//   taking the keyboard or the window losing activation do not commit: menu
-//   commands work on the image as it was, and the next refresh replaces the
-//   pending text. After an Enter commit the field selects its whole text again.
+//   comes up (one of the two, chosen per field). An Enter release counts only
+//   when the field also received that key's press: the release of an Enter that
+//   confirmed a dialog or chose a menu command does not commit. A menu opening,
+//   the menu bar taking the keyboard, the window losing activation or the program
+//   putting the focus aside do not commit: menu commands work on the image as it
+//   was, and the next refresh replaces the pending text. After an Enter commit
+//   the field selects its whole text again.
+//
+// The field shows its text from the start whenever it does not have the focus
+// (a text too long for the field shows its beginning, not its end), and the
+// whole-text selection keeps the caret at the start for the same reason.
 //
 // The typed-length limit applies to what the user types or pastes only; the
 // program may show a longer text (a stored 200 in a two-character field).
@@ -25,6 +32,12 @@ public:
     EditField(int typedLimit, EnterCommit enter, QWidget* parent = nullptr);
 
     int typedLimit() const { return limit; }
+
+    // Selects the whole text with the caret at its start, so the field shows
+    // the beginning of a text longer than itself.
+    void selectWholeText();
+    // Scrolls back to the start of the text, as after a refresh.
+    void showFromStart();
 
 Q_SIGNALS:
     void clicked();
@@ -43,23 +56,48 @@ private:
 
     int limit;
     EnterCommit enter;
-    QString shownText; // the text as the last change left it
+    QString shownText;      // the text as the last change left it
+    bool enterDown = false; // this field received the press of the Enter now held
 };
 
 // The transmit power list of the receiver and detector forms: an editable combo
-// box whose userChanged(index) reports a choice from the list or typed text (the
-// index of the item that matches the typed text exactly, or -1). Changes the
-// program makes report nothing.
+// box whose userChanged(index) reports the user's choice. A choice from the list
+// (click, arrow keys, the wheel) reports at once. Typed text reports when Enter
+// goes down or the focus moves to another control, like an edit field: the item
+// whose text it matches with spaces ignored ("4" is " 4"), or -1 with the
+// correction beep when it matches none. The wheel acts only while the box has
+// the focus, so scrolling past it changes nothing. Changes the program makes
+// report nothing.
 class ChoiceBox : public QComboBox
 {
     Q_OBJECT
 public:
     explicit ChoiceBox(const QStringList& items, QWidget* parent = nullptr);
 
+    // The item whose text equals `text` with all spaces ignored, or -1.
+    int itemMatching(const QString& text) const;
+
 Q_SIGNALS:
     void userChanged(int index);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void takeTypedText();
+
+    bool typed = false;   // text typed since the last choice
+    bool leaving = false; // the base class's own handling of leaving runs
 };
 
 // True for the focus changes that must not commit a field: a menu or the menu bar
-// taking the keyboard, or another window becoming active.
+// taking the keyboard, another window becoming active, or the program putting the
+// focus aside (focusAsideReason).
 bool focusLeavesWithoutCommit(Qt::FocusReason reason);
+
+// The reason the program gives when it moves the focus out of the form without
+// the user leaving a field: a transfer starting, or a refresh disabling the
+// focused control.
+constexpr Qt::FocusReason focusAsideReason = Qt::NoFocusReason;

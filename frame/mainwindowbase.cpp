@@ -2,6 +2,7 @@
 #include "formparts.h"
 
 #include "codecs.h"
+#include "editfield.h"
 #include "elidedlabel.h"
 #include "gaugebar.h"
 #include "qserialportline.h"
@@ -332,6 +333,10 @@ void MainWindowBase::showdata()
     statusPort->setText(line->portName());
     MgetCom->setText(QStringLiteral("COM-Port: ") + line->portName());
     showDeviceData();
+    // A refreshed text longer than its field shows its beginning: a source of
+    // "200.7" must not read as a plausible "00.7".
+    for (EditField* field : Panel2->findChildren<EditField*>())
+        field->showFromStart();
 }
 
 void MainWindowBase::inittimerTimer()
@@ -395,11 +400,15 @@ void MainWindowBase::showLineError(const QString& message)
 void MainWindowBase::LeseButtonClick()
 {
     link.LeseButtonClick();
+    if (link.readMode)
+        lockSettings();
 }
 
 void MainWindowBase::ProgButtonClick()
 {
     link.ProgButtonClick();
+    if (link.progMode)
+        lockSettings();
 }
 
 void MainWindowBase::BresetClick()
@@ -498,13 +507,19 @@ void MainWindowBase::setTransferControlsEnabled(bool enabled)
         if (focusBeforeTransfer == LeseButton || focusBeforeTransfer == ProgButton)
             client->setFocus(Qt::OtherFocusReason);
     }
+    if (enabled)
+        unlockSettings();
     for (QWidget* button : {static_cast<QWidget*>(LeseButton), static_cast<QWidget*>(ProgButton)})
         button->setEnabled(enabled);
     Datensenden1->setEnabled(enabled);
     Datenempfangen1->setEnabled(enabled);
     if (enabled && focusBeforeTransfer) {
         // Back to the control that had the focus, unless the user has moved it.
-        if (focusWidget() == client && focusBeforeTransfer->isEnabled() &&
+        // Not into a field: the transfer has replaced its text, and leaving it
+        // again would commit a value nobody entered.
+        const bool field = qobject_cast<EditField*>(focusBeforeTransfer.data()) ||
+                           qobject_cast<ChoiceBox*>(focusBeforeTransfer.data());
+        if (focusWidget() == client && !field && focusBeforeTransfer->isEnabled() &&
             focusBeforeTransfer->isVisible())
             focusBeforeTransfer->setFocus(Qt::OtherFocusReason);
         focusBeforeTransfer = nullptr;

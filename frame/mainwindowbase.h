@@ -6,6 +6,7 @@
 #include "platformservices.h"
 #include "transferlink.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -82,6 +83,12 @@ protected:
     // panel in the rest; a form that takes a button into its own group calls it.
     void placeButtonRow();
 
+    // Enables or disables a settings control from the refresh. A control that
+    // loses the focus this way hands it to the client area, where nothing commits,
+    // instead of Qt passing it on to the next field. While a transfer locks the
+    // form, the control stays disabled and takes the state asked for at the end.
+    void setControlEnabled(QWidget* control, bool enabled);
+
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +124,11 @@ private:
     QStringList BuildFile();
     enum class LoadResult { NotLoaded, PortFailed, Loaded };
     LoadResult DateiGeladen();
+    // The settings form and the commands that write the image (Laden, COM-Port,
+    // the diagnostic window) rest while a readout, programming or verify runs.
+    void lockSettings();
+    void unlockSettings();
+    void putFocusAside();
 
     const DeviceProfile& prof;
     std::unique_ptr<SerialLine> line;
@@ -160,4 +172,8 @@ private:
     // Where the keyboard focus was when a transfer disabled the buttons; it goes
     // back there when they are enabled again.
     QPointer<QWidget> focusBeforeTransfer;
+    // The settings controls a running transfer has disabled, to be enabled again
+    // at its end; empty while the form is not locked.
+    bool settingsLocked = false;
+    QList<QPointer<QWidget>> lockedControls;
 };

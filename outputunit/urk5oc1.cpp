@@ -34,7 +34,7 @@ void TFRK5EOC1::showDeviceData()
     for (int n = 1; n <= OutputSettings::outputCount; ++n) {
         const bool errorActive = OutputSettings::flagTicked(cells, Flag::ErrorActive, n);
         row(n).CBFE->setChecked(errorActive);
-        row(n).CBF->setEnabled(errorActive);
+        setControlEnabled(row(n).CBF, errorActive);
     }
     // A disabled B box still shows its stored flag, greyed.
     for (int n = 1; n <= OutputSettings::outputCount; ++n)
@@ -51,7 +51,7 @@ void TFRK5EOC1::showDeviceData()
 
 void TFRK5EOC1::QClick(int n)
 {
-    row(n).Q->selectAll();
+    row(n).Q->selectWholeText();
 }
 
 void TFRK5EOC1::QExit(int n)
@@ -86,7 +86,7 @@ void TFRK5EOC1::CBeClick(int n)
 
 void TFRK5EOC1::FehlerblinkClick()
 {
-    Fehlerblink->selectAll();
+    Fehlerblink->selectWholeText();
 }
 
 void TFRK5EOC1::FehlerblinkExit()
@@ -97,7 +97,7 @@ void TFRK5EOC1::FehlerblinkExit()
 
 void TFRK5EOC1::ResetTestClick()
 {
-    ResetTest->selectAll();
+    ResetTest->selectWholeText();
 }
 
 void TFRK5EOC1::ResetTestExit()

@@ -103,8 +103,12 @@ void TFRK5EOC1::buildHeadsAndRows()
         WidgetStyle::setTextColour(r.Q, WidgetStyle::navy);
         r.Q->setText(QStringLiteral("20.1"));
         r.Q->setToolTip(QStringLiteral("Datenquelle (Format: Melder.Eingang)"));
+        // The captions of a row are its number and the column heads; a screen
+        // reader gets them spelled out.
+        const QString output = QStringLiteral("Ausgang ") + number;
+        r.Q->setAccessibleName(output + QStringLiteral(" Quelle"));
 
-        const auto box = [&](const char* prefix, int left) {
+        const auto box = [&](const char* prefix, int left, const QString& meaning) {
             auto* b = named(new QCheckBox(QStringLiteral(" "), GroupBox2),
                             QLatin1String(prefix) + number);
             b->setGeometry(left, top + 2, 25, 17);
@@ -112,11 +116,12 @@ void TFRK5EOC1::buildHeadsAndRows()
             WidgetStyle::setTextColour(b, black);
             b->setFocusPolicy(Qt::ClickFocus);
             b->setChecked(true);
+            b->setAccessibleName(output + QLatin1Char(' ') + meaning);
             return b;
         };
-        r.CBFE = box("CBFE", 128);
-        r.CBF = box("CBF", 152);
-        r.CBe = box("CBe", 184);
+        r.CBFE = box("CBFE", 128, QStringLiteral("aktiv bei eigenem Fehler"));
+        r.CBF = box("CBF", 152, QStringLiteral("blinkt bei Fehler"));
+        r.CBe = box("CBe", 184, QStringLiteral("aktiv"));
 
         // Covers the source field and the F and B boxes of a switched-off output,
         // and takes their clicks; the on box stays free.
@@ -192,7 +197,8 @@ void TFRK5EOC1::buildLegend()
 
 void TFRK5EOC1::buildTimesAndReset()
 {
-    const auto timeField = [this](const char* name, int top, const QString& hint) {
+    const auto timeField = [this](const char* name, int top, const QString& hint,
+                                  const QString& caption) {
         auto* f = named(new EditField(3, EditField::EnterCommit::OnKeyUp, GroupBox2),
                         QLatin1String(name));
         f->setGeometry(344, top, 42, 30);
@@ -200,18 +206,21 @@ void TFRK5EOC1::buildTimesAndReset()
         WidgetStyle::setTextColour(f, black);
         f->setText(QStringLiteral("100"));
         f->setToolTip(hint);
+        f->setAccessibleName(caption);
         return f;
     };
 
     text(GroupBox2, QStringLiteral("Fehler-"), 232, 291, arial15(), black);
     text(GroupBox2, QStringLiteral("Blinkfrequenz:"), 232, 308, arial15(), black);
-    Fehlerblink = timeField("Fehlerblink", 294, QStringLiteral("Blinkfrequenz bei Fehlerzustand"));
+    Fehlerblink = timeField("Fehlerblink", 294, QStringLiteral("Blinkfrequenz bei Fehlerzustand"),
+                            QStringLiteral("Fehler-Blinkfrequenz (x 10 ms)"));
     text(GroupBox2, QStringLiteral("x 10 ms"), 392, 299, arial15(false), black);
 
     text(GroupBox2, QStringLiteral("Test Ausgänge"), 232, 339, arial15(), black);
     text(GroupBox2, QStringLiteral("nach Reset:"), 232, 356, arial15(), black);
     ResetTest = timeField("ResetTest", 342,
-                          QStringLiteral("Ausgänge nach Reset für diese Zeit aktiv geschaltet"));
+                          QStringLiteral("Ausgänge nach Reset für diese Zeit aktiv geschaltet"),
+                          QStringLiteral("Test Ausgänge nach Reset (x 100 ms)"));
     text(GroupBox2, QStringLiteral("x 100 ms"), 392, 347, arial15(false), black);
 
     Breset->setParent(GroupBox2);

@@ -72,8 +72,8 @@ void TFRK5E::showDeviceData()
     CBfremd->setChecked(RS::bitSet(e, RS::modeCell, RS::foreignBit));
     const bool receiveOnly = RS::bitSet(e, RS::modeCell, RS::monitorBit);
     CBmonitor->setChecked(receiveOnly);
-    RBzeitraster->setEnabled(!receiveOnly);
-    RBereignis->setEnabled(!receiveOnly);
+    setControlEnabled(RBzeitraster, !receiveOnly);
+    setControlEnabled(RBereignis, !receiveOnly);
 
     HFkanal->setText(RS::fieldText(e, RS::Field::Channel));
 

@@ -133,12 +133,16 @@ QGroupBox* TFRK5E::buildRadioGroup()
     HFkanal = editField(box, "HFkanal", RS::Field::Channel, QStringLiteral(" 9"),
                         QStringLiteral("HF-Kanal"));
     HFkanal->move(valueX, channel->y());
+    HFkanal->setAccessibleName(QStringLiteral("Frequenzkanal"));
 
     HFpower = named(new ChoiceBox(RS::powerItems(), box), "HFpower");
     HFpower->setFont(WidgetStyle::font(Face::Courier, 13, true));
     WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
     HFpower->setCurrentIndex(RS::highestPower);
     HFpower->setGeometry(valueX, power->y(), 58, lineHeight);
+    // A screen reader on Linux names a combo box by its label, elsewhere by the name.
+    HFpower->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
+    power->setBuddy(HFpower);
     connect(HFpower, &ChoiceBox::userChanged, this, &TFRK5E::HFpowerChange);
 
     // The band label belongs to the shared head; it is shown here.
@@ -167,6 +171,7 @@ QGroupBox* TFRK5E::buildModeGroup()
     raster = editField(box, "raster", RS::Field::Raster, QStringLiteral("100"),
                        QStringLiteral("Abfrage-Zeitraster (mindestens 5!)"));
     raster->move(rightOf(RBzeitraster), RBzeitraster->y() - 2);
+    raster->setAccessibleName(QStringLiteral("Abfrage-Zeitraster (x 0,1s)"));
     label(box, "Label3", QStringLiteral("x 0,1s"), rightOf(raster), raster->y());
     CBmonitor =
         option<QCheckBox>(box, QStringLiteral("CBmonitor"), QStringLiteral("nur Empfangsbetrieb"),
@@ -177,6 +182,7 @@ QGroupBox* TFRK5E::buildModeGroup()
                        QStringLiteral("Zeitdelay Kanal-Mulitplikator"));
     zusmul->move(rightOf(CBmonitor, 12), CBmonitor->y() - 2);
     zusmul->hide();
+    zusmul->setAccessibleName(QStringLiteral("Zeitdelay Kanal-Multiplikator (ms)"));
     label(box, "Label8", QStringLiteral("ms"), rightOf(zusmul), zusmul->y())->hide();
 
     onSelected(RBereignis, this, &TFRK5E::RBereignisClick);
@@ -194,6 +200,7 @@ QGroupBox* TFRK5E::buildToleranceGroup()
     timeout = editField(box, "timeout", RS::Field::Timeout, QStringLiteral("100"),
                         QStringLiteral("max. Rückmeldezeitraum"));
     timeout->move(inset, tolerance->geometry().bottom() + 3);
+    timeout->setAccessibleName(QStringLiteral("max. Rückmeldezeitraum"));
     QLabel* digit =
         label(box, "Label2", QStringLiteral("1 Digit !"), inset, timeout->geometry().bottom() + 3);
 

@@ -338,13 +338,25 @@ void TestDetectorWindow::powerList()
     QCOMPARE(int(cells()[17]), 2);
     QCOMPARE(power->currentText(), QStringLiteral(" 4"));
 
-    // Typed text that matches no item: 255, limited to 3 by the refresh.
+    // Typed text is taken when the box is left: "-2" whole, not "-" on the way.
+    auto* channel = control("HFkanal");
+    QWidget::setTabOrder(power, channel);
     power->lineEdit()->selectAll();
-    QTest::keyClicks(power->lineEdit(), QStringLiteral("5"));
+    QTest::keyClicks(power, QStringLiteral("-2"));
+    QCOMPARE(int(cells()[17]), 2);
+    QTest::keyClick(power, Qt::Key_Tab);
+    QCOMPARE(int(cells()[17]), 1);
+
+    // Typed text that matches no item: 255, limited to 3 by the refresh, and
+    // the correction beep.
+    power->setFocus();
+    power->lineEdit()->selectAll();
+    QTest::keyClicks(power, QStringLiteral("5"));
+    QTest::keyClick(power, Qt::Key_Return);
     QCOMPARE(int(cells()[17]), 3);
     QCOMPARE(power->currentText(), QStringLiteral("10"));
     QCOMPARE(power->currentIndex(), 3);
-    QCOMPARE(fake.takeBeeps(), 0);
+    QCOMPARE(fake.takeBeeps(), 1);
 }
 
 void TestDetectorWindow::handSetRepeatIntervalResetByAddress()

@@ -1,4 +1,5 @@
 #include "editfield.h"
+#include "systembeep.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,9 +20,13 @@ private Q_SLOTS:
     void focusLeaving();
     void enterCommits_data();
     void enterCommits();
+    void enterReleaseWithoutItsPress();
     void clickAndFocusSelectAll();
     void typedLimit();
     void choiceBoxReportsUserChangesOnly();
+    void choiceBoxTakesTypedText_data();
+    void choiceBoxTakesTypedText();
+    void choiceBoxWheelNeedsFocus();
 
 private:
     std::unique_ptr<QWidget> window;
@@ -55,6 +60,7 @@ void TestEditField::focusLeaving_data()
     QTest::newRow("menu opens") << Qt::PopupFocusReason << false;
     QTest::newRow("Alt to the menu bar") << Qt::MenuBarFocusReason << false;
     QTest::newRow("window deactivated") << Qt::ActiveWindowFocusReason << false;
+    QTest::newRow("program puts the focus aside") << focusAsideReason << false;
 }
 
 // Leaving for another control commits; a menu or another window does not, so a
@@ -111,6 +117,27 @@ void TestEditField::enterCommits()
     QCOMPARE(committed.count(), 1);
 }
 
+// The release of an Enter whose press went elsewhere (a dialog it confirmed, a
+// menu command it chose) is not the user confirming the field.
+void TestEditField::enterReleaseWithoutItsPress()
+{
+    QSignalSpy committed(field, &EditField::committed);
+    QTest::keyRelease(field, Qt::Key_Return);
+    QCOMPARE(committed.count(), 0);
+
+    // A press the field saw, then the focus away and back: that press is spent.
+    QTest::keyPress(field, Qt::Key_Return);
+    button->setFocus();
+    field->setFocus();
+    committed.clear(); // the commit of leaving
+    QTest::keyRelease(field, Qt::Key_Return);
+    QCOMPARE(committed.count(), 0);
+
+    QTest::keyPress(field, Qt::Key_Enter);
+    QTest::keyRelease(field, Qt::Key_Enter);
+    QCOMPARE(committed.count(), 1);
+}
+
 void TestEditField::clickAndFocusSelectAll()
 {
     field->setText(QStringLiteral("123"));
@@ -152,14 +179,96 @@ void TestEditField::choiceBoxReportsUserChangesOnly()
     box->setCurrentIndex(1);
     QCOMPARE(changed.count(), 0);
 
-    box->lineEdit()->selectAll();
+    // Typing alone reports nothing: "-8" passes through "-" on its way.
     box->setFocus();
-    QTest::keyClicks(box->lineEdit(), QStringLiteral("x"));
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.takeFirst().at(0).toInt(), -1);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, QStringLiteral("-"));
+    QCOMPARE(changed.count(), 0);
 
     Q_EMIT box->activated(2); // a choice from the list
     QCOMPARE(changed.takeFirst().at(0).toInt(), 2);
+    QTest::keyClick(box, Qt::Key_Up); // the arrow keys choose too, from item 1
+    QCOMPARE(changed.takeFirst().at(0).toInt(), 0);
+    QTest::keyClick(box, Qt::Key_Return); // nothing typed since: nothing to take
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestEditField::choiceBoxTakesTypedText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byEnter"); // else by leaving with Tab
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("-8") << "-8" << true << 0 << "-8";
+    QTest::newRow("-2, leaving") << "-2" << false << 1 << "-2";
+    QTest::newRow("4 without its space") << "4" << true << 2 << " 4";
+    QTest::newRow("10") << "10" << true << 3 << "10";
+    QTest::newRow("spaces anywhere") << " - 8 " << false << 0 << "-8";
+    QTest::newRow("no item") << "5" << true << -1 << "5";
+    QTest::newRow("only part of an item") << "1" << false << -1 << "1";
+    QTest::newRow("empty") << "" << true << -1 << "";
+}
+
+// Typed text is taken on Enter or on leaving, like an edit field's: the item it
+// names, spaces ignored, or -1 with the correction beep.
+void TestEditField::choiceBoxTakesTypedText()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byEnter);
+    QFETCH(int, index);
+    QFETCH(QString, shown);
+    int beeps = 0;
+    setBeepHandler([&beeps] { ++beeps; });
+    auto* box = new ChoiceBox({"-8", "-2", " 4", "10"}, window.get());
+    box->setCurrentIndex(3);
+    box->show();
+    QWidget::setTabOrder(box, button);
+    box->setFocus();
+    QSignalSpy changed(box, &ChoiceBox::userChanged);
+    box->lineEdit()->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, typed);
+    QCOMPARE(changed.count(), 0);
+
+    if (byEnter) {
+        QTest::keyPress(box, Qt::Key_Return);
+        QCOMPARE(changed.count(), 1);
+        QTest::keyRelease(box, Qt::Key_Return);
+    } else {
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(!box->hasFocus());
+    }
+    setBeepHandler({});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), index);
+    QCOMPARE(box->currentText(), shown);
+    QCOMPARE(beeps, index < 0 ? 1 : 0);
+}
+
+// Scrolling the form past the box must not change it; the box it acts on has the
+// focus.
+void TestEditField::choiceBoxWheelNeedsFocus()
+{
+    auto* box = new ChoiceBox({"-8", "-2", " 4", "10"}, window.get());
+    box->setCurrentIndex(3);
+    box->show();
+    QSignalSpy changed(box, &ChoiceBox::userChanged);
+    const auto wheel = [box] {
+        const QPointF at = box->rect().center();
+        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &event);
+        return event.isAccepted();
+    };
+    button->setFocus();
+    QVERIFY(!wheel()); // passed on to the form
+    QCOMPARE(box->currentIndex(), 3);
+    QCOMPARE(changed.count(), 0);
+
+    box->setFocus();
+    wheel();
+    QCOMPARE(box->currentIndex(), 2);
+    QCOMPARE(changed.count(), 1);
 }
 
 QTEST_MAIN(TestEditField)

@@ -378,15 +378,24 @@ void TestReceiverWindow::powerChoice()
     QCOMPARE(t.cells(), expected);
     QCOMPARE(box->currentText(), QStringLiteral(" 4"));
 
-    // A character typed into the box: no item, 255 for a moment, shown as "10".
+    // Typed text counts on Enter: "-8" is taken whole, not as "-" on the way.
     box->setFocus();
     box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), QStringLiteral("5"));
+    QTest::keyClicks(box, QStringLiteral("-8"));
+    QCOMPARE(t.cells(), expected);
+    QTest::keyClick(box, Qt::Key_Return);
+    expected[17] = 0;
+    QCOMPARE(t.cells(), expected);
+
+    // No item: 255 for a moment, shown as "10", with the correction beep.
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, QStringLiteral("5"));
+    QTest::keyClick(box, Qt::Key_Return);
     expected[17] = 3;
     QCOMPARE(t.cells(), expected);
     QCOMPARE(box->currentText(), QStringLiteral("10"));
     QCOMPARE(box->currentIndex(), 3);
-    QCOMPARE(fake.takeBeeps(), 0);
+    QCOMPARE(fake.takeBeeps(), 1);
 }
 
 void TestReceiverWindow::multiplier()
