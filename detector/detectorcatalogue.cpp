@@ -1,5 +1,9 @@
 #include "detectorsettings.h"
 
+#include "systembeep.h"
+
+#include <algorithm>
+
 namespace DetectorSettings {
 
 QString modeText(bool timeGrid)
@@ -80,6 +84,64 @@ SettingsCatalogue catalogue(const ImageArray& image)
     }
     appendImageHead(c, image, detectorProfile);
     return c;
+}
+
+QStringList settableKeys()
+{
+    QStringList keys;
+    keys << QStringLiteral("RBzeitraster");
+    for (const FieldDef& f : fields)
+        if (&f != &def(Field::Tantwort))
+            keys << QLatin1String(f.name);
+    for (const BoxDef& b : boxes)
+        keys << QLatin1String(b.name);
+    keys << QStringLiteral("HFpower");
+    return keys;
+}
+
+SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value)
+{
+    SettingEdit edit;
+    const unsigned long beeps = beepsSounded();
+    const auto tick = [&](const auto& store) {
+        if (const std::optional<bool> ticked = parseTicked(value)) {
+            store(*ticked);
+        } else {
+            edit.result = SettingEdit::Result::BadValue;
+            edit.accepted = QStringLiteral("0 oder 1");
+        }
+    };
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldDef& f) {
+        return key == QLatin1String(f.name);
+    });
+    const auto box = std::find_if(boxes.begin(), boxes.end(),
+                                  [&](const BoxDef& b) { return key == QLatin1String(b.name); });
+    if (field != fields.end() && field != &def(Field::Tantwort)) {
+        const auto f = Field(field - fields.begin());
+        const int stored = commitField(image, f, value);
+        bool ok = false;
+        const int typed = value.trimmed().toInt(&ok);
+        edit.corrected = ok && typed != stored;
+        // The form's follow-up: a committed address resets the repeat interval.
+        if (f == Field::SAdresse)
+            commitField(image, Field::Twdh, repeatIntervalText(stored));
+    } else if (box != boxes.end()) {
+        tick([&](bool on) { setBox(image, Box(box - boxes.begin()), on); });
+    } else if (key == QLatin1String("RBzeitraster")) {
+        tick([&](bool on) { setTimeGridMode(image, on); });
+    } else if (key == QLatin1String("HFpower")) {
+        int index = -1;
+        for (int i = 0; i < powerItemCount; ++i)
+            if (QLatin1String(powerItems[std::size_t(i)]).trimmed() == value.trimmed())
+                index = i;
+        storePowerIndex(image, index);
+        limitPowerIndex(image);
+        edit.corrected = index < 0;
+    } else {
+        edit.result = SettingEdit::Result::UnknownKey;
+    }
+    edit.corrected = edit.corrected || beepsSounded() != beeps;
+    return edit;
 }
 
 } // namespace DetectorSettings

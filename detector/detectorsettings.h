@@ -160,4 +160,13 @@ QString modeText(bool timeGrid);
 // address on every refresh, a file or a device may hold another.
 SettingsCatalogue catalogue(const ImageArray& image);
 
+// The keys applySetting takes: every catalogued setting the user can change on
+// the form (the wait time is derived, not entered).
+QStringList settableKeys();
+// Sets one setting as the form's control would, follow-ups included: an address
+// also sets the repeat interval. A check box or the mode button takes "1"/"0",
+// the power an item's text (any other text ends as the last item). The wait time
+// follows the address with the refresh cells, left to the caller.
+SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value);
+
 } // namespace DetectorSettings

@@ -92,3 +92,12 @@ bool isImageHead(const QString& key)
 {
     return key == versionKey || key == checksumKey;
 }
+
+std::optional<bool> parseTicked(const QString& value)
+{
+    if (value == QLatin1String("1"))
+        return true;
+    if (value == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}

@@ -3,7 +3,9 @@
 #include "configimage.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A device's settings in the words of its form: each setting with its control's
@@ -44,6 +46,19 @@ void appendImageHead(SettingsCatalogue& catalogue, const ImageArray& image,
 // Whether the entry is the version stamp or the checksum: cells a save or a
 // programming rewrites on its own, not settings the user chose.
 bool isImageHead(const QString& key);
+
+// The outcome of setting one value as the user would type or click it on the
+// form (each device's applySetting).
+struct SettingEdit
+{
+    enum class Result { Stored, UnknownKey, BadValue };
+    Result result = Result::Stored;
+    bool corrected = false; // the form's rule clamped or replaced the value
+    QString accepted;       // BadValue: what the key takes, e.g. "0 oder 1"
+};
+
+// A check box's value from the command line: "1" ticked, "0" unticked.
+std::optional<bool> parseTicked(const QString& value);
 
 // The entry with that key, or nullptr.
 const SettingEntry* findSetting(const SettingsCatalogue& catalogue, const QString& key);

@@ -62,4 +62,10 @@ QString timeText(const ImageArray& image, int cell);
 // two times and the checksum.
 SettingsCatalogue catalogue(const ImageArray& image);
 
+// The keys applySetting takes: every catalogued setting the form can change.
+QStringList settableKeys();
+// Sets one setting as the form's control would: a source by the text committed
+// (checkfeld), a flag box by "1"/"0", a time by the text committed.
+SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value);
+
 } // namespace OutputSettings

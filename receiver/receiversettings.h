@@ -112,4 +112,13 @@ QString fieldText(const ImageArray& image, Field field);
 // programmed; the derived cell 13 is listed as it stands ("Lzdelay").
 SettingsCatalogue catalogue(const ImageArray& image);
 
+// The keys applySetting takes: every catalogued setting the user can change on
+// the form.
+QStringList settableKeys();
+// Sets one setting as the form's control would: a check box or the mode button
+// by "1"/"0", a field by the text committed (with its corrections), the power by
+// an item's text (any other text, as typed into the box, ends as the last item),
+// the unit by its button's name or caption. Refresh cells are left to the caller.
+SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value);
+
 } // namespace ReceiverSettings

@@ -8,9 +8,11 @@
 // What the command line asks of rk5ctl.
 struct CtlOptions
 {
-    enum class Command { Info, Read, Program, Verify, Reset };
+    enum class Command { Info, Read, Program, Verify, Reset, Show, Diff };
     Command command = Command::Info;
-    QString file; // read, program, verify
+    QString file;       // read, program, verify; show and diff (optional for show)
+    QString secondFile; // diff: B; empty for the device
+    QStringList sets;   // program: KEY=VALUE, in the order given
     QString port = QStringLiteral("COM1");
     const DeviceProfile* device = nullptr; // nullptr: from the device code
     bool json = false;
