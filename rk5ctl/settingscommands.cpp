@@ -244,7 +244,11 @@ std::optional<Commands::SetPlan> Commands::planSettings() const
             return std::nullopt;
         }
         QStringList values{value};
-        if (opt.series && value.contains(QLatin1String(".."))) {
+        if (value.contains(QLatin1String("..")) && !opt.series) {
+            usageError(QStringLiteral("--set %1: a range FROM..TO needs --series").arg(set));
+            return std::nullopt;
+        }
+        if (value.contains(QLatin1String(".."))) {
             const auto range = parseRange(value);
             if (!range || !plan.rangeKey.isEmpty()) {
                 usageError(QStringLiteral("--set %1: one range FROM..TO with FROM <= TO").arg(set));
@@ -342,7 +346,8 @@ ExitStatus Commands::programValueSeries(const DeviceProfile& profile, const Imag
                        .arg(plan.rangeKey)
                        .arg(a.value)
                        .arg(a.device)
-                       .arg(a.result.ok() ? QStringLiteral("erfolgreich") : a.result.message);
+                       .arg(a.result.ok() ? QStringLiteral("erfolgreich")
+                                          : a.result.message.section(QLatin1Char('\n'), 0, 0));
     }
     summary.prepend(
         QStringLiteral("Serie beendet: %1 erfolgreich, %2 fehlgeschlagen%3")
