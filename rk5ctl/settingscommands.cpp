@@ -183,7 +183,9 @@ ExitStatus Commands::diff()
     } else if (!differences.empty()) {
         QStringList lines;
         for (const SettingDifference& d : differences)
-            lines << QStringLiteral("%1: %2 → %3").arg(d.name, d.valueA, d.valueB);
+            lines << (withDevice ? QStringLiteral("%1: Datei %2, Gerät %3")
+                                 : QStringLiteral("%1: %2 | %3"))
+                         .arg(d.name, d.valueA, d.valueB);
         out.data(lines.join(QLatin1Char('\n')));
     }
     if (differences.empty()) {

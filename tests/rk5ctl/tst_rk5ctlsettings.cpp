@@ -195,9 +195,9 @@ void TestRk5ctlSettings::diffOfFiles()
     const CtlRun differ = ctl({"diff", fileA, fileB});
     QCOMPARE(differ.status, 1);
     QCOMPARE(differ.out.trimmed().split(QLatin1Char('\n')),
-             (QStringList{QStringLiteral("Anwesenheitsliste: Melder 5: nicht erwartet → erwartet"),
-                          QStringLiteral("HF-Modul: Frequenzkanal: 0 → 7"),
-                          QStringLiteral("Zelle 60: 0 → 1")}));
+             (QStringList{QStringLiteral("Anwesenheitsliste: Melder 5: nicht erwartet | erwartet"),
+                          QStringLiteral("HF-Modul: Frequenzkanal: 0 | 7"),
+                          QStringLiteral("Zelle 60: 0 | 1")}));
 
     const CtlRun json = ctl({"diff", fileA, fileB, "--json"});
     QCOMPARE(json.status, 1);
@@ -238,7 +238,7 @@ void TestRk5ctlSettings::diffWithDevice()
     QCOMPARE(run.status, 1);
     const QStringList lines = run.out.trimmed().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QStringLiteral("Geräte-Grundeinstellung: wdhAnzahl: %1 → %2")
+    QCOMPARE(lines[0], QStringLiteral("Geräte-Grundeinstellung: wdhAnzahl: Datei %1, Gerät %2")
                            .arg(other[25])
                            .arg(cells[25]));
     QVERIFY(lines[1].startsWith(QStringLiteral("Prüfsumme: ")));
