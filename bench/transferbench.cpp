@@ -1,7 +1,6 @@
-// Times readout, programming and the comparison with the device of the receiver tool against rk5sim on a
-// pseudo-terminal, unpaced, paced like a 9600-baud line and behind a USB
-// adapter's latency timer, and reports the tool's own processor time per
-// request/reply round trip.
+// Times readout, programming and the comparison with the device of the receiver tool against rk5sim
+// on a pseudo-terminal, unpaced, paced like a 9600-baud line and behind a USB adapter's latency
+// timer, and reports the tool's own processor time per request/reply round trip.
 //   build/bench/transferbench [repetitions]
 #include "platformservices.h"
 #include "simprocess.h"
@@ -144,7 +143,8 @@ int main(int argc, char** argv)
         QList<Sample> compares;
         for (int i = 0; i < repetitions; ++i) {
             reads << runTransfer(window, "LeseButton", QStringLiteral("Daten erfolgreich gelesen"));
-            compares << runTransfer(window, "MVergleich", QStringLiteral("Daten erfolgreich gelesen"));
+            compares << runTransfer(window, "MVergleich",
+                                    QStringLiteral("Daten erfolgreich gelesen"));
             progs << runTransfer(window, "ProgButton",
                                  QStringLiteral("Daten erfolgreich übertragen"));
         }
