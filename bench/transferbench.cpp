@@ -1,13 +1,14 @@
-// Times readout and programming of the receiver tool against rk5sim on a
-// pseudo-terminal, unpaced, paced like a 9600-baud line and behind a USB
-// adapter's latency timer, and reports the tool's own processor time per
-// request/reply round trip.
+// Times readout, programming and the comparison with the device of the receiver tool against rk5sim
+// on a pseudo-terminal, unpaced, paced like a 9600-baud line and behind a USB adapter's latency
+// timer, and reports the tool's own processor time per request/reply round trip.
 //   build/bench/transferbench [repetitions]
 #include "platformservices.h"
 #include "simprocess.h"
 #include "urk5e.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -48,12 +49,19 @@ Sample runTransfer(TFRK5E& window, const char* button, const QString& success)
     auto* start = window.findChild<QPushButton*>(QLatin1String(button));
     auto* lese = window.findChild<QPushButton*>(QStringLiteral("LeseButton"));
     auto* info = window.findChild<QLabel*>(QStringLiteral("info"));
+    auto* compare = window.findChild<QAction*>(QStringLiteral("MVergleich"));
     QElapsedTimer clock;
     const double cpu0 = cpuSeconds();
     clock.start();
-    start->click();
+    if (start)
+        start->click();
+    else
+        compare->trigger();
     while (!lese->isEnabled())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The comparison's list is built and opened before the controls come back.
+    if (auto* list = window.findChild<QDialog*>(QStringLiteral("CompareDialog")))
+        list->reject();
     Sample s;
     s.wallMs = double(clock.nsecsElapsed()) / 1e6;
     s.cpuMs = (cpuSeconds() - cpu0) * 1000.0;
@@ -132,13 +140,17 @@ int main(int argc, char** argv)
             window.show();
         QList<Sample> reads;
         QList<Sample> progs;
+        QList<Sample> compares;
         for (int i = 0; i < repetitions; ++i) {
             reads << runTransfer(window, "LeseButton", QStringLiteral("Daten erfolgreich gelesen"));
+            compares << runTransfer(window, "MVergleich",
+                                    QStringLiteral("Daten erfolgreich gelesen"));
             progs << runTransfer(window, "ProgButton",
                                  QStringLiteral("Daten erfolgreich übertragen"));
         }
         std::printf("%s, %d runs each\n", setup.name, repetitions);
         report("  readout", reads, readRequests, paced ? readLineMs : 0);
+        report("  compare", compares, readRequests, paced ? readLineMs : 0);
         report("  programming+verify", progs, progRequests, paced ? progLineMs : 0);
         window.close();
     }

@@ -6,10 +6,12 @@ std::function<void()>& beepHandler()
     static std::function<void()> handler;
     return handler;
 }
+unsigned long sounded = 0;
 } // namespace
 
 void systemBeep()
 {
+    ++sounded;
     if (beepHandler())
         beepHandler()();
 }
@@ -17,4 +19,9 @@ void systemBeep()
 void setBeepHandler(std::function<void()> handler)
 {
     beepHandler() = std::move(handler);
+}
+
+unsigned long beepsSounded()
+{
+    return sounded;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configimage.h"
+#include "settingscatalogue.h"
 
 #include <QString>
 #include <array>
@@ -150,5 +151,22 @@ void storePowerIndex(ImageArray& image, int index);
 // form shows (read or loaded from the command line): cell 17 limited to the
 // power list, and the wait time in cells 21 and 22 committed from the address.
 void applyRefreshCells(ImageArray& image);
+
+// The mode button's caption: "Zeitraster-Betrieb" or "ereignisgesteuerter Betrieb".
+QString modeText(bool timeGrid);
+
+// Every setting the form shows, in form order, then the version stamp and the
+// checksum. The wait time is listed as stored: the form derives it from the
+// address on every refresh, a file or a device may hold another.
+SettingsCatalogue catalogue(const ImageArray& image);
+
+// The keys applySetting takes: every catalogued setting the user can change on
+// the form (the wait time is derived, not entered).
+QStringList settableKeys();
+// Sets one setting as the form's control would, follow-ups included: an address
+// also sets the repeat interval. A check box or the mode button takes "1"/"0",
+// the power an item's text (any other text ends as the last item). The wait time
+// follows the address with the refresh cells, left to the caller.
+SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value);
 
 } // namespace DetectorSettings

@@ -71,6 +71,10 @@ public Q_SLOTS:
 protected:
     void showDeviceTexts() override;
     void showDeviceData() override;
+    SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
+    {
+        return DetectorSettings::catalogue(image);
+    }
 
 private:
     using Field = DetectorSettings::Field;

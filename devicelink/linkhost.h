@@ -37,4 +37,7 @@ public:
     // The detector's firmware warning panel and the minimum version it names.
     virtual void setFirmwarePanel(bool visible, const QString& minVersion) = 0;
     virtual void showdata() = 0;
+    // A comparison's readout is complete (TransferLink::compareReadout);
+    // `checksumOk` false: the image read has a checksum error, already reported.
+    virtual void comparisonRead(bool checksumOk) { Q_UNUSED(checksumOk); }
 };

@@ -3,7 +3,9 @@
 #include "configimage.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A device's settings in the words of its form: each setting with its control's
@@ -33,6 +35,31 @@ using SettingsCatalogue = std::vector<SettingEntry>;
 // ReceiverSettings::catalogue, OutputSettings::catalogue and
 // DetectorSettings::catalogue, all `SettingsCatalogue catalogue(const ImageArray&)`.
 
+// A check box's state in words.
+QString tickedText(bool ticked); // "ja", "nein"
+
+// Appends the entries every device shares: the tool's version stamp (where the
+// profile has version cells) and the checksum. Keys "Softwareversion" and
+// "Pruefsumme", names "Softwareversion" and "Prüfsumme".
+void appendImageHead(SettingsCatalogue& catalogue, const ImageArray& image,
+                     const DeviceProfile& profile);
+// Whether the entry is the version stamp or the checksum: cells a save or a
+// programming rewrites on its own, not settings the user chose.
+bool isImageHead(const QString& key);
+
+// The outcome of setting one value as the user would type or click it on the
+// form (each device's applySetting).
+struct SettingEdit
+{
+    enum class Result { Stored, UnknownKey, BadValue };
+    Result result = Result::Stored;
+    bool corrected = false; // the form's rule clamped or replaced the value
+    QString accepted;       // BadValue: what the key takes, e.g. "0 oder 1"
+};
+
+// A check box's value from the command line: "1" ticked, "0" unticked.
+std::optional<bool> parseTicked(const QString& value);
+
 // The entry with that key, or nullptr.
 const SettingEntry* findSetting(const SettingsCatalogue& catalogue, const QString& key);
 
@@ -50,7 +77,8 @@ struct SettingDifference
 // Every setting whose value differs between the two catalogues (built from
 // images a and b of the same device), in catalogue order, then every cell of
 // the programmed span (0 .. programmedCells - 1, the profile's progCount) that
-// differs and that no entry covers.
+// differs in bits that no listed difference covers (bits of no entry, or of an
+// entry whose shown value stays the same).
 std::vector<SettingDifference> compareSettings(const SettingsCatalogue& a, const ImageArray& imageA,
                                                const SettingsCatalogue& b, const ImageArray& imageB,
                                                int programmedCells);

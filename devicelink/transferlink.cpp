@@ -63,6 +63,7 @@ bool TransferLink::setupport()
 void TransferLink::closeport()
 {
     readMode = sysMode = progMode = verifyMode = false;
+    compareTarget = nullptr;
     host.showGauge(false);
     host.stopReplyTimer();
     host.setTransferControlsEnabled(true);
@@ -86,8 +87,19 @@ void TransferLink::transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t
 
 void TransferLink::LeseButtonClick()
 {
+    startReadout(nullptr);
+}
+
+void TransferLink::compareReadout(ImageArray& target)
+{
+    startReadout(&target);
+}
+
+void TransferLink::startReadout(ImageArray* target)
+{
     if (busy() || !setupport())
         return;
+    compareTarget = target;
     host.showGauge(true);
     host.setGauge(0);
     xferPos = 0;
@@ -227,13 +239,18 @@ void TransferLink::readStep(std::uint8_t b)
         transmit(cmdReadImage, xferPos);
         return;
     }
-    img.EDATA = img.RXTXData;
-    if (checksumOk(img.EDATA, profile))
+    ImageArray* const target = compareTarget;
+    (target ? *target : img.EDATA) = img.RXTXData;
+    const bool sound = checksumOk(img.RXTXData, profile);
+    if (sound)
         host.setInfo(QStringLiteral("Daten erfolgreich gelesen"), InfoColour::Black);
     else
         host.setInfo(QStringLiteral("EEPROM Checksum-Fehler"), InfoColour::Red);
-    host.showdata();
+    if (!target)
+        host.showdata();
     closeport();
+    if (target)
+        host.comparisonRead(sound);
 }
 
 void TransferLink::progStep(std::uint8_t b)

@@ -27,6 +27,10 @@ public:
                  LinkHost& host);
 
     void LeseButtonClick();
+    // A readout into `target` in place of EDATA, with the same phases, gauge,
+    // messages and failures but no refresh at its end: the window's comparison
+    // with the device. A completed read ends in host.comparisonRead().
+    void compareReadout(ImageArray& target);
     void ProgButtonClick();
     void BresetClick();
     void RS232RxChar();
@@ -56,10 +60,12 @@ private:
     void storeReceived(std::uint8_t b, int divisor);
     void checkFirmware();
     bool transferRunning() const;
+    void startReadout(ImageArray* target);
 
     const DeviceProfile& profile;
     ConfigImage& img;
     SerialLine& line;
     LinkHost& host;
     bool resetWindow = false;
+    ImageArray* compareTarget = nullptr; // set while a comparison's readout runs
 };

@@ -114,6 +114,7 @@ void MainWindowBase::buildMenu()
     Datenempfangen1 = named(komm->addAction(QStringLiteral("Daten &empfangen")), "Datenempfangen1");
     named(komm->addSeparator(), "N3");
     MgetCom = named(komm->addAction(QStringLiteral("COM-Port: COM1")), "MgetCom");
+    MVergleich = named(komm->addAction(QStringLiteral("Mit Gerät vergleichen…")), "MVergleich");
 
     if (prof.hasDiagnostics)
         MDiagnose = named(bar->addAction(QStringLiteral("&Empfangsdiagnose")), "MDiagnose");
@@ -127,6 +128,7 @@ void MainWindowBase::buildMenu()
     connect(Datensenden1, &QAction::triggered, this, &MainWindowBase::ProgButtonClick);
     connect(Datenempfangen1, &QAction::triggered, this, &MainWindowBase::LeseButtonClick);
     connect(MgetCom, &QAction::triggered, this, &MainWindowBase::MgetComClick);
+    connect(MVergleich, &QAction::triggered, this, &MainWindowBase::MVergleichClick);
 }
 
 void MainWindowBase::buildControls()

@@ -4,6 +4,7 @@
 #include "deviceprofile.h"
 #include "linkhost.h"
 #include "platformservices.h"
+#include "settingscatalogue.h"
 #include "transferlink.h"
 
 #include <QList>
@@ -71,6 +72,9 @@ public Q_SLOTS:
     void Speichern1Click();
     void Laden1Click();
     void MgetComClick();
+    // Kommunikation > "Mit Gerät vergleichen…": a readout into a separate image,
+    // then the settings that differ between form and device.
+    void MVergleichClick();
 
 protected:
     // Hooks of the refresh: texts the device part sets before the head, the
@@ -78,6 +82,12 @@ protected:
     virtual void showDeviceTexts() {}
     virtual void showHeadExtras() {}
     virtual void showDeviceData() {}
+    // The device's settings in words, for the comparison with the device.
+    virtual SettingsCatalogue settingsCatalogue(const ImageArray& image) const
+    {
+        Q_UNUSED(image);
+        return {};
+    }
 
     // Lays out the transfer buttons left in the button row, then the homepage
     // panel in the rest; a form that takes a button into its own group calls it.
@@ -108,6 +118,7 @@ protected:
     void setTransferControlsEnabled(bool enabled) override;
     void showSysListing(const QStringList& lines) override;
     void setFirmwarePanel(bool visible, const QString& minVersion) override;
+    void comparisonRead(bool checksumOk) override;
     // LinkHost::showdata is the refresh above.
 
     QFrame* Panel2 = nullptr; // the device's settings
@@ -162,6 +173,8 @@ private:
     QAction* MgetCom = nullptr;
     QAction* MDiagnose = nullptr;
     QAction* MWendra = nullptr;
+    QAction* MVergleich = nullptr;
+    ImageArray comparedImage{}; // what the last comparison read from the device
 
     QTimer* Timer1 = nullptr;
     QTimer* inittimer = nullptr;

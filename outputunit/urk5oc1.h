@@ -35,6 +35,10 @@ public Q_SLOTS:
 protected:
     void showDeviceTexts() override;
     void showDeviceData() override;
+    SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
+    {
+        return OutputSettings::catalogue(image);
+    }
 
 private:
     struct Row

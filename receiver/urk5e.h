@@ -55,6 +55,10 @@ public Q_SLOTS:
 protected:
     void showHeadExtras() override;
     void showDeviceData() override;
+    SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
+    {
+        return ReceiverSettings::catalogue(image);
+    }
 
 private:
     void buildSettingsForm();

@@ -44,6 +44,10 @@ ExitStatus Commands::run()
         return verify();
     case CtlOptions::Command::Ports:
         return listPorts(opt, out);
+    case CtlOptions::Command::Show:
+        return show();
+    case CtlOptions::Command::Diff:
+        return diff();
     case CtlOptions::Command::Reset:
         break;
     }
@@ -181,19 +185,19 @@ bool Commands::saveFile(const ImageArray& cells) const
 
 // --- program ----------------------------------------------------------------
 
-std::optional<ImageArray> Commands::loadFile() const
+std::optional<ImageArray> Commands::loadFile(const QString& path) const
 {
     QFile file;
     QString why;
     std::optional<ConfigFile::Content> content;
-    if (ConfigFile::openForReading(file, opt.file, why)) {
+    if (ConfigFile::openForReading(file, path, why)) {
         content = ConfigFile::read(file);
         if (!content)
             why = QStringLiteral("keine vollständige Konfigurationsdatei");
     }
     if (!content) {
         out.failure(QStringLiteral(" Fehler bei ") + quoted("Datei laden!") + QLatin1Char('\n') +
-                    opt.file + QStringLiteral(": ") + why);
+                    path + QStringLiteral(": ") + why);
         return std::nullopt;
     }
     // The port stays the one given on the command line; the file's port line
@@ -203,9 +207,16 @@ std::optional<ImageArray> Commands::loadFile() const
 
 ExitStatus Commands::program()
 {
-    const std::optional<ImageArray> cells = loadFile();
+    const std::optional<SetPlan> plan = planSettings();
+    if (!plan)
+        return ExitStatus::BadArguments;
+    std::optional<ImageArray> cells = loadFile();
     if (!cells)
         return ExitStatus::FileError;
+    for (const auto& [key, value] : plan->fixed)
+        applyEdit(*fileProfile(opt.file), *cells, key, value);
+    if (opt.series && !plan->rangeKey.isEmpty())
+        return programValueSeries(*fileProfile(opt.file), *cells, *plan);
     if (opt.series)
         return programSeries(*cells);
     const TransferResult result = session.program(*cells);
@@ -280,17 +291,9 @@ ExitStatus Commands::verify()
     storeChecksum(expected, profile);
     const ImageArray& device = session.image.EDATA;
     int differences = 0;
-    for (int cell = 0; cell < profile.verifyCount; ++cell) {
-        const auto i = std::size_t(cell);
-        if (device[i] == expected[i])
-            continue;
-        ++differences;
-        out.data(QStringLiteral("Zelle %1: Gerät %2, Datei %3")
-                     .arg(cell, 3)
-                     .arg(device[i], 3)
-                     .arg(expected[i], 3));
-    }
-    if (differences > 0) {
+    const bool onlyVersion =
+        reportVerifyDifferences(profile, device, expected, differences) && result.ok();
+    if (differences > 0 && !onlyVersion) {
         out.failure(QStringLiteral("Fehler EEPROM Verify !!!\n%1 von %2 Zellen weichen ab")
                         .arg(differences)
                         .arg(profile.verifyCount));
@@ -298,8 +301,13 @@ ExitStatus Commands::verify()
     }
     if (!result.ok())
         return failed(result);
-    out.success(QStringLiteral("Gerät und Datei stimmen überein (Zellen 0 bis %1)")
-                    .arg(profile.verifyCount - 1));
+    // A backup read by this tool carries its version stamp; the device keeps
+    // the one it was programmed with. That is no difference of configuration.
+    const QString apartFrom =
+        differences > 0 ? QStringLiteral(", bis auf Softwareversion und Prüfsumme") : QString();
+    out.success(QStringLiteral("Gerät und Datei stimmen überein (Zellen 0 bis %1)%2")
+                    .arg(profile.verifyCount - 1)
+                    .arg(apartFrom));
     return ExitStatus::Ok;
 }
 

@@ -4,13 +4,16 @@
 #include "ctloptions.h"
 #include "exitstatus.h"
 
+#include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class LinkSession;
 class Reporter;
 struct TransferResult;
 
-// The five commands of rk5ctl on an open session.
+// The commands of rk5ctl on an open session.
 class Commands
 {
 public:
@@ -27,9 +30,35 @@ private:
     ExitStatus programSeries(const ImageArray& cells);
     ExitStatus verify();
     ExitStatus reset();
+    ExitStatus show();
+    ExitStatus diff();
+
+    // The --set options, checked against the file's device before anything runs.
+    struct SetPlan
+    {
+        std::vector<std::pair<QString, QString>> fixed; // key, value
+        QString rangeKey;                               // --series: KEY=FROM..TO
+        int from = 0;
+        int to = 0;
+    };
+    std::optional<SetPlan> planSettings() const;
+    // Applies one --set as the form would and reports a correction on stderr.
+    void applyEdit(const DeviceProfile& profile, ImageArray& cells, const QString& key,
+                   const QString& value) const;
+    ExitStatus programValueSeries(const DeviceProfile& profile, const ImageArray& cells,
+                                  const SetPlan& plan);
+    // The device the file belongs to: --device, else the file's extension.
+    const DeviceProfile* fileProfile(const QString& path) const;
+    ExitStatus usageError(const QString& why) const;
+    // Lists the cells in which the device differs from the file, by setting.
+    // True when they differ only in the tool's version stamp and the checksum
+    // that follows from it.
+    bool reportVerifyDifferences(const DeviceProfile& profile, const ImageArray& device,
+                                 const ImageArray& expected, int& differences) const;
 
     // The file's cells, or nothing after reporting why it cannot be loaded.
-    std::optional<ImageArray> loadFile() const;
+    std::optional<ImageArray> loadFile() const { return loadFile(opt.file); }
+    std::optional<ImageArray> loadFile(const QString& path) const;
     bool saveFile(const ImageArray& cells) const;
     // Reports a failed transfer and returns its status.
     ExitStatus failed(const TransferResult& result) const;

@@ -19,17 +19,33 @@ Commands:
                   as the window's Datei > Speichern does after a readout.
   program FILE    Load FILE, program it into the device and verify it.
   verify FILE     Read the device and compare it with FILE over the cells a
-                  verify compares; lists every cell that differs.
+                  verify compares; names every setting that differs, with its
+                  cells. A difference only in the version stamp (and the
+                  checksum that follows from it) is named and does not fail.
   reset           Send the reset request.
   ports           List the serial ports as the port dialog does (COM name,
                   device, adapter and serial number), and the bindings.
+  show [FILE]     List the settings of FILE, or of the device without FILE,
+                  in the words of the program's form: one "name: value" line
+                  each.
+  diff A [B]      List the settings that differ between files A and B, or
+                  between A as programming would write it and the device.
+                  Exit status 0 when none differ, 1 when some do.
 
 Options:
   --port PORT       Serial port: a COM name as in the window programs
                     (default COM1) or a device path (/dev/ttyUSB0).
   --device KIND     receiver, outputunit or detector. Default: taken from the
-                    device code; a device of another kind is refused.
-  --json            info, ports: print as JSON.
+                    device code (or from a file's extension .e01, .oc1, .m01);
+                    a device of another kind is refused.
+  --json            info, ports: print as JSON; show, diff: print key, name,
+                    value and the raw cells as JSON.
+  --set KEY=VALUE   program: change one setting before programming, as typing
+                    or clicking it on the form would (corrections are reported).
+                    KEY is the control's name (show --json lists them); a check
+                    box takes 1 or 0. Repeatable. With --series one KEY may take
+                    a range FROM..TO: the first device gets FROM, the next the
+                    following value, up to TO.
   --series          program: after each device wait for the next one (Enter
                     programs it, q or end of input stops), count successes
                     and failures.
@@ -49,6 +65,7 @@ COM names:
 
 Exit status:
   0  success
+  1  diff: the settings differ
   2  bad arguments
   3  file not loadable or not writable
   4  port cannot be opened
@@ -86,7 +103,8 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
     const QCommandLineOption quiet(QStringLiteral("quiet"));
     const QCommandLineOption series(QStringLiteral("series"));
     const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("file"));
-    parser.addOptions({help, version, port, device, json, quiet, series, trace});
+    const QCommandLineOption set(QStringLiteral("set"), QString(), QStringLiteral("KEY=VALUE"));
+    parser.addOptions({help, version, port, device, json, quiet, series, trace, set});
     if (!parser.parse(QStringList{QStringLiteral("rk5ctl")} + arguments))
         return refuse(parser.errorText());
 
@@ -121,16 +139,33 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
         o.command = CtlOptions::Command::Reset;
     else if (command == QLatin1String("ports"))
         o.command = CtlOptions::Command::Ports;
+    else if (command == QLatin1String("show"))
+        o.command = CtlOptions::Command::Show;
+    else if (command == QLatin1String("diff"))
+        o.command = CtlOptions::Command::Diff;
     else
         return refuse(QStringLiteral("unknown command: %1").arg(command));
-    if (takesFile && positional.size() != 2)
-        return refuse(QStringLiteral("%1 needs exactly one FILE").arg(command));
-    if (!takesFile && positional.size() != 1)
-        return refuse(QStringLiteral("%1 takes no FILE").arg(command));
-    if (takesFile) {
-        o.file = positional.at(1);
-        if (o.file.isEmpty())
+    if (o.command == CtlOptions::Command::Show || o.command == CtlOptions::Command::Diff) {
+        const bool show = o.command == CtlOptions::Command::Show;
+        if (positional.size() > 3 || (show && positional.size() > 2) ||
+            (!show && positional.size() < 2))
+            return refuse(show ? QStringLiteral("show takes at most one FILE")
+                               : QStringLiteral("diff needs FILE A and at most one FILE B"));
+        o.file = positional.value(1);
+        o.secondFile = positional.value(2);
+        if ((positional.size() > 1 && o.file.isEmpty()) ||
+            (positional.size() > 2 && o.secondFile.isEmpty()))
             return refuse(QStringLiteral("empty FILE"));
+    } else {
+        if (takesFile && positional.size() != 2)
+            return refuse(QStringLiteral("%1 needs exactly one FILE").arg(command));
+        if (!takesFile && positional.size() != 1)
+            return refuse(QStringLiteral("%1 takes no FILE").arg(command));
+        if (takesFile) {
+            o.file = positional.at(1);
+            if (o.file.isEmpty())
+                return refuse(QStringLiteral("empty FILE"));
+        }
     }
 
     if (parser.isSet(port)) {
@@ -146,8 +181,13 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
                     .arg(parser.value(device), DeviceKinds::names().join(QStringLiteral(", "))));
     }
     o.json = parser.isSet(json);
-    if (o.json && o.command != CtlOptions::Command::Info && o.command != CtlOptions::Command::Ports)
-        return refuse(QStringLiteral("--json belongs to info and ports"));
+    if (o.json && o.command != CtlOptions::Command::Info &&
+        o.command != CtlOptions::Command::Ports && o.command != CtlOptions::Command::Show &&
+        o.command != CtlOptions::Command::Diff)
+        return refuse(QStringLiteral("--json belongs to info, ports, show and diff"));
+    o.sets = parser.values(set);
+    if (!o.sets.isEmpty() && o.command != CtlOptions::Command::Program)
+        return refuse(QStringLiteral("--set belongs to program"));
     o.series = parser.isSet(series);
     if (o.series && o.command != CtlOptions::Command::Program)
         return refuse(QStringLiteral("--series belongs to program"));

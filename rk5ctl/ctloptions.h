@@ -8,9 +8,11 @@
 // What the command line asks of rk5ctl.
 struct CtlOptions
 {
-    enum class Command { Info, Read, Program, Verify, Reset, Ports };
+    enum class Command { Info, Read, Program, Verify, Reset, Ports, Show, Diff };
     Command command = Command::Info;
-    QString file;                          // read, program, verify
+    QString file;       // read, program, verify; show and diff (optional for show)
+    QString secondFile; // diff: B; empty for the device
+    QStringList sets;   // program: KEY=VALUE, in the order given
     QString port = QStringLiteral("COM1"); // a COM name or a device path
     const DeviceProfile* device = nullptr; // nullptr: from the device code
     bool json = false;

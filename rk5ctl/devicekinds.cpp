@@ -1,8 +1,10 @@
 #include "devicekinds.h"
 
 #include "detectorsettings.h"
+#include "outputsettings.h"
 #include "receiversettings.h"
 
+#include <QFileInfo>
 #include <array>
 
 namespace {
@@ -63,6 +65,43 @@ void applyRefresh(const DeviceProfile& profile, ImageArray& image)
     else if (&profile == &detectorProfile)
         DetectorSettings::applyRefreshCells(image);
     // The output unit's refresh writes no cell.
+}
+
+const DeviceProfile* byFileName(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    for (const Kind& k : kinds)
+        if (suffix.compare(QLatin1String(k.profile->fileExtension), Qt::CaseInsensitive) == 0)
+            return k.profile;
+    return nullptr;
+}
+
+SettingsCatalogue catalogue(const DeviceProfile& profile, const ImageArray& image)
+{
+    if (&profile == &receiverProfile)
+        return ReceiverSettings::catalogue(image);
+    if (&profile == &detectorProfile)
+        return DetectorSettings::catalogue(image);
+    return OutputSettings::catalogue(image);
+}
+
+QStringList settableKeys(const DeviceProfile& profile)
+{
+    if (&profile == &receiverProfile)
+        return ReceiverSettings::settableKeys();
+    if (&profile == &detectorProfile)
+        return DetectorSettings::settableKeys();
+    return OutputSettings::settableKeys();
+}
+
+SettingEdit applySetting(const DeviceProfile& profile, ImageArray& image, const QString& key,
+                         const QString& value)
+{
+    if (&profile == &receiverProfile)
+        return ReceiverSettings::applySetting(image, key, value);
+    if (&profile == &detectorProfile)
+        return DetectorSettings::applySetting(image, key, value);
+    return OutputSettings::applySetting(image, key, value);
 }
 
 } // namespace DeviceKinds

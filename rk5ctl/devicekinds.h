@@ -2,6 +2,7 @@
 
 #include "configimage.h"
 #include "deviceprofile.h"
+#include "settingscatalogue.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,5 +22,15 @@ QString nameOf(const DeviceProfile& profile);
 // version stamp and the derived and clamped cells. A file saved after a readout
 // and an image programmed after a load carry them.
 void applyRefresh(const DeviceProfile& profile, ImageArray& image);
+
+// The device whose configuration files end in the file name's extension
+// (.e01, .oc1, .m01), or nullptr.
+const DeviceProfile* byFileName(const QString& path);
+
+// The device's settings in words, and the settings logic's edits by key.
+SettingsCatalogue catalogue(const DeviceProfile& profile, const ImageArray& image);
+QStringList settableKeys(const DeviceProfile& profile);
+SettingEdit applySetting(const DeviceProfile& profile, ImageArray& image, const QString& key,
+                         const QString& value);
 
 } // namespace DeviceKinds

@@ -1,9 +1,10 @@
 #pragma once
 
 // rk5ctl's exit statuses: one for each kind of failure, so scripts can tell
-// them apart. 1 is left to the runtime (a crash, an unexpected abort).
+// them apart. 1 means "differences found", as with diff(1).
 enum class ExitStatus {
     Ok = 0,
+    Differ = 1, // diff: the settings differ
     BadArguments = 2,
     FileError = 3,     // configuration or trace file not loadable or not writable
     PortError = 4,     // the port cannot be opened

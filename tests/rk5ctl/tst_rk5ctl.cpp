@@ -232,13 +232,15 @@ void TestRk5ctl::programThenVerifyHiddenFile()
     const CtlRun differing = ctl({"verify", writeConfig(other, QStringLiteral("other.m01"))});
     QCOMPARE(differing.status, 8);
     QVERIFY(differing.err.startsWith(QStringLiteral("Fehler EEPROM Verify !!!")));
-    // Cell 30 and the checksum cell that follows from it.
+    // Cell 30 and the checksum that follows from it.
     const QStringList listed = QString::fromUtf8(differing.out).trimmed().split(QLatin1Char('\n'));
     QCOMPARE(listed.size(), 2);
-    QCOMPARE(listed[0], QStringLiteral("Zelle  30: Gerät %1, Datei %2")
-                            .arg(expected[30], 3)
-                            .arg(std::uint8_t(expected[30] + 1), 3));
-    QVERIFY(listed[1].startsWith(QStringLiteral("Zelle  99: ")));
+    // Settings come first, then the cells no setting covers.
+    QVERIFY(listed[0].startsWith(QStringLiteral("Prüfsumme: ")));
+    QVERIFY(listed[0].endsWith(QStringLiteral(" [Zelle 99]")));
+    QCOMPARE(listed[1], QStringLiteral("Zelle 30: Gerät %1, Datei %2 [Zelle 30]")
+                            .arg(expected[30])
+                            .arg(std::uint8_t(expected[30] + 1)));
 }
 
 void TestRk5ctl::exitStatus_data()

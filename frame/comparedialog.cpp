@@ -1,0 +1,53 @@
+#include "comparedialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+CompareDialog::CompareDialog(const std::vector<SettingDifference>& differences, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CompareDialog"));
+    setWindowTitle(QStringLiteral("Mit Gerät vergleichen"));
+    auto* layout = new QVBoxLayout(this);
+
+    if (differences.empty()) {
+        auto* none = new QLabel(QStringLiteral("Keine Unterschiede"), this);
+        none->setObjectName(QStringLiteral("none"));
+        layout->addWidget(none);
+    } else {
+        auto* table = new QTableWidget(int(differences.size()), 3, this);
+        table->setObjectName(QStringLiteral("differences"));
+        table->setHorizontalHeaderLabels(
+            {QStringLiteral("Einstellung"), QStringLiteral("Formular"), QStringLiteral("Gerät")});
+        table->verticalHeader()->hide();
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const SettingDifference& d = differences[std::size_t(row)];
+            table->setItem(row, 0, new QTableWidgetItem(d.name));
+            table->setItem(row, 1, new QTableWidgetItem(d.valueA));
+            table->setItem(row, 2, new QTableWidgetItem(d.valueB));
+        }
+        table->resizeColumnsToContents();
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->setMinimumWidth(520);
+        layout->addWidget(table);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    take = new QPushButton(QStringLiteral("Gerät übernehmen"), this);
+    take->setObjectName(QStringLiteral("take"));
+    close = new QPushButton(QStringLiteral("Schließen"), this);
+    close->setObjectName(QStringLiteral("close"));
+    close->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(take);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(take, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}

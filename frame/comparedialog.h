@@ -1,0 +1,24 @@
+#pragma once
+
+#include "settingscatalogue.h"
+
+#include <QDialog>
+
+class QPushButton;
+
+// The outcome of a comparison with the device: every setting in which form and
+// device differ (name, value in the form, value in the device), or "Keine
+// Unterschiede". "Gerät übernehmen" accepts the dialog, "Schließen" rejects it.
+class CompareDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    CompareDialog(const std::vector<SettingDifference>& differences, QWidget* parent = nullptr);
+
+    QPushButton* takeButton() const { return take; }
+    QPushButton* closeButton() const { return close; }
+
+private:
+    QPushButton* take = nullptr;
+    QPushButton* close = nullptr;
+};

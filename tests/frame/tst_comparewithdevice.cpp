@@ -1,0 +1,168 @@
+#include "comparedialog.h"
+#include "fakeplatform.h"
+#include "simprocess.h"
+#include "testdata.h"
+#include "toolwindows.h"
+
+#include <QLineEdit>
+
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int transferMs = 15000;
+
+QString info(const MainWindowBase& w)
+{
+    return w.findChild<QLabel*>(QStringLiteral("info"))->text();
+}
+
+QStringList rows(const QTableWidget& table)
+{
+    QStringList lines;
+    for (int r = 0; r < table.rowCount(); ++r)
+        lines << table.item(r, 0)->text() + QLatin1Char('|') + table.item(r, 1)->text() +
+                     QLatin1Char('|') + table.item(r, 2)->text();
+    return lines;
+}
+
+} // namespace
+
+// Kommunikation > "Mit Gerät vergleichen…" against rk5sim on a pseudo-terminal
+// bound to COM1 in a temporary configuration folder.
+class TestCompareWithDevice : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void listsDifferencesAndLeavesTheFormAlone();
+    void failuresShowNoList_data();
+    void failuresShowNoList();
+
+private:
+    std::unique_ptr<SimProcess> startSim(const ImageArray& eeprom, const QStringList& more = {});
+    CompareDialog* compare(MainWindowBase& window);
+
+    QTemporaryDir configHome;
+    FakePlatform fake;
+};
+
+void TestCompareWithDevice::initTestCase()
+{
+    QVERIFY(configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+}
+
+std::unique_ptr<SimProcess> TestCompareWithDevice::startSim(const ImageArray& eeprom,
+                                                            const QStringList& more)
+{
+    const QString file = configHome.filePath(QStringLiteral("eeprom.cfg"));
+    if (!writeEepromFile(file, eeprom))
+        return {};
+    return std::make_unique<SimProcess>(configHome.path(), QStringLiteral("COM1"),
+                                        QStringList{"--eeprom", file} + more);
+}
+
+// Runs the menu item and waits for the transfer's end; the dialog, if any.
+CompareDialog* TestCompareWithDevice::compare(MainWindowBase& window)
+{
+    window.findChild<QAction*>(QStringLiteral("MVergleich"))->trigger();
+    const auto finished = [&] {
+        return window.findChild<QPushButton*>(QStringLiteral("LeseButton"))->isEnabled();
+    };
+    if (!QTest::qWaitFor(finished, transferMs))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return window.findChild<CompareDialog*>();
+}
+
+void TestCompareWithDevice::listsDifferencesAndLeavesTheFormAlone()
+{
+    // The device holds what this tool programmed; the form then changed three
+    // settings (and with the channel the derived delay).
+    const ImageArray device = [] {
+        ImageArray cells = afterRefresh(Tool::Receiver, ImageArray{});
+        storeChecksum(cells, receiverProfile);
+        return cells;
+    }();
+    auto sim = startSim(device);
+    QVERIFY2(sim && sim->started(), sim ? sim->errors().constData() : "");
+    auto window = makeToolWindow(Tool::Receiver);
+    window->image.EDATA = device;
+    for (const auto& [key, value] :
+         {std::pair{"HFkanal", "5"}, {"CB5", "1"}, {"timeoutUnit", "RBmin"}})
+        QVERIFY(ReceiverSettings::applySetting(window->image.EDATA, QLatin1String(key),
+                                               QLatin1String(value))
+                    .result == SettingEdit::Result::Stored);
+    window->showdata();
+    const ConfigImage before = window->image;
+    ImageArray form = before.EDATA;
+    storeChecksum(form, receiverProfile);
+
+    CompareDialog* dialog = compare(*window);
+    QVERIFY2(dialog, qPrintable(info(*window)));
+    QCOMPARE(info(*window), QStringLiteral("Daten erfolgreich gelesen"));
+    QCOMPARE(rows(*dialog->findChild<QTableWidget*>(QStringLiteral("differences"))),
+             (QStringList{
+                 QStringLiteral("Anwesenheitsliste: Melder 5|erwartet|nicht erwartet"),
+                 QStringLiteral("HF-Modul: Frequenzkanal|5|0"),
+                 QStringLiteral("Geräte-Grundeinstellung: Kanal-Zeitdelay|15 ms|0 ms"),
+                 QStringLiteral("Empfangstoleranz pro Melder: Einheit|Minuten|- keine Prüfung -"),
+                 QStringLiteral("Prüfsumme|%1|%2")
+                     .arg(form[receiverProfile.checksumCell])
+                     .arg(device[receiverProfile.checksumCell]),
+             }));
+    QCOMPARE(window->image.EDATA, before.EDATA);
+    QCOMPARE(window->image.VDATA, before.VDATA);
+    QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("HFkanal"))->text(),
+             QStringLiteral(" 5"));
+
+    // Closing changes nothing; taking the device over is a readout's end.
+    dialog->closeButton()->click();
+    QCOMPARE(window->image.EDATA, before.EDATA);
+    dialog = compare(*window);
+    QVERIFY(dialog);
+    dialog->takeButton()->click();
+    QCOMPARE(window->image.EDATA, afterRefresh(Tool::Receiver, device));
+    QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("HFkanal"))->text(),
+             QStringLiteral(" 0"));
+
+    // Form and device now agree.
+    QTRY_VERIFY(!window->findChild<CompareDialog*>());
+    dialog = compare(*window);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->findChild<QTableWidget*>());
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("none"))->text(),
+             QStringLiteral("Keine Unterschiede"));
+}
+
+void TestCompareWithDevice::failuresShowNoList_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong device") << QStringList{"--device", "detector"}
+                                  << QString::fromUtf8(receiverProfile.wrongDeviceText);
+    QTest::newRow("checksum") << QStringList{"--bad-checksum"}
+                              << QStringLiteral("EEPROM Checksum-Fehler");
+    QTest::newRow("timeout") << QStringList{"--silent-after", "30"}
+                             << QStringLiteral(
+                                    "\"read config data\"  Übertragungsfehler bei Byte 9");
+}
+
+void TestCompareWithDevice::failuresShowNoList()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QString, message);
+    auto sim = startSim(randomImage(), simArguments);
+    QVERIFY2(sim && sim->started(), sim ? sim->errors().constData() : "");
+    auto window = makeToolWindow(Tool::Receiver);
+    const ImageArray before = window->image.EDATA;
+    QVERIFY(!compare(*window));
+    QCOMPARE(info(*window), message);
+    QCOMPARE(window->image.EDATA, before);
+}
+
+QTEST_MAIN(TestCompareWithDevice)
+#include "tst_comparewithdevice.moc"
