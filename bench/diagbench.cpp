@@ -3,8 +3,9 @@
 // window's line and the event loop runs after every frame, so each frame is
 // received, logged and painted as on a busy line. Reports the processor share
 // at the line rate, the cost of a log line as the log grows, the slowest frame
-// and the peak memory, then the time to save the whole log.
-//   QT_QPA_PLATFORM=offscreen build/bench/diagbench [lines]   (default 1000000)
+// and the peak memory, the lines moved to disk, then the time to save the whole
+// log. With a number of hours ("24h") it runs that much line time instead.
+//   QT_QPA_PLATFORM=offscreen build/bench/diagbench [lines | hours h]   (default 1000000)
 #include "framefeed.h"
 #include "logview.h"
 #include "platformservices.h"
@@ -99,8 +100,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QuietPlatform platformStub;
     setPlatform(&platformStub);
-    const qsizetype target = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1'000'000;
     constexpr double rate = GeneratorFeed::maxFramesPerSecond;
+    const QByteArray argument = argc > 1 ? QByteArray(argv[1]) : QByteArray("1000000");
+    const qsizetype target = argument.endsWith('h')
+                                 ? qsizetype(argument.chopped(1).toDouble() * 3600.0 * rate)
+                                 : argument.toLongLong();
     constexpr qsizetype window = 1000; // lines per cost sample
 
     auto* line = new FeedLine;
@@ -115,10 +119,12 @@ int main(int argc, char** argv)
     GeneratorFeed feed(rate, {1, 2, 3, 4, 5, 6, 7, 8, 12, 17, 25, 32});
     std::printf("diagbench: %lld log lines at %.1f frames/s (%.2f h of line time)\n",
                 static_cast<long long>(target), rate, double(target) / rate / 3600.0);
-    std::printf("%12s %14s %14s %12s %12s\n", "lines", "us/line(cpu)", "us/line(wall)", "RSS MB",
-                "log MB");
+    std::printf("%12s %14s %14s %10s %10s %10s\n", "lines", "us/line(cpu)", "us/line(wall)",
+                "RSS MB", "log MB", "disk MB");
 
-    const QList<qsizetype> checkpoints{1000, 10'000, 100'000, 300'000, 1'000'000};
+    QList<qsizetype> checkpoints{1000,      10'000,    100'000,   300'000,
+                                 1'000'000, 3'000'000, 6'000'000, 10'000'000};
+    checkpoints.append(target);
     double worstFrameMs = 0;
     const double cpuStart = cpuSeconds();
     QElapsedTimer wall;
@@ -148,9 +154,11 @@ int main(int argc, char** argv)
             reported = lines;
             const double cpuUs = (cpuSeconds() - sampleCpu) * 1e6 / double(window);
             const double wallUs = double(wall.nsecsElapsed() - sampleWall) / 1e3 / double(window);
-            std::printf("%12lld %14.1f %14.1f %12.1f %12.1f\n", static_cast<long long>(lines),
-                        cpuUs, wallUs, double(statusKb("VmRSS:")) / 1024.0,
-                        double(log->lines().heldBytes()) / (1024.0 * 1024.0));
+            std::printf("%12lld %14.1f %14.1f %10.1f %10.1f %10.1f\n",
+                        static_cast<long long>(lines), cpuUs, wallUs,
+                        double(statusKb("VmRSS:")) / 1024.0,
+                        double(log->lines().heldBytes()) / (1024.0 * 1024.0),
+                        double(log->lines().bytesOnDisk()) / (1024.0 * 1024.0));
             std::fflush(stdout);
         }
     }

@@ -101,9 +101,14 @@ void TFdiagnose::buildForm()
     info = named(new QLabel(QStringLiteral("Warte auf Befehl START..."), this), "info");
     info->setFont(WidgetStyle::font(Face::Arial, 15, true));
     WidgetStyle::setTextColour(info, WidgetStyle::navy);
+    info->setWordWrap(true);
+    info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     infodetail = named(new QLabel(this), "infodetail");
     infodetail->setFont(WidgetStyle::font(Face::Default, 11));
     WidgetStyle::setTextColour(infodetail, WidgetStyle::red);
+    // A long cause wraps inside the room the run row has; it never widens the window.
+    infodetail->setWordWrap(true);
+    infodetail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     infodetail->hide();
     auto* infoColumn = new QVBoxLayout;
     infoColumn->setSpacing(0);
