@@ -103,7 +103,8 @@ void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
                available);
 }
 
-void showPlaced(QWidget& window, QPoint designed, bool centred, std::optional<QRect> available)
+void showPlaced(QWidget& window, QPoint designed, bool centred, std::optional<QRect> available,
+                bool shrinkToFit)
 {
     const auto area = [&window, available] {
         if (available)
@@ -116,14 +117,23 @@ void showPlaced(QWidget& window, QPoint designed, bool centred, std::optional<QR
         window.show();
         return;
     }
+    // Only the height gives way: every screen the programs are made for is wide
+    // enough, and the window's minimum size keeps the layout whole.
+    const auto fit = [&window, shrinkToFit](const QSize& room) {
+        if (shrinkToFit && window.height() > room.height())
+            window.resize(window.width(), room.height());
+    };
+    fit(area().size().shrunkBy(assumedFrame));
     const QSize assumed = window.size().grownBy(assumedFrame);
     window.move(firstPlace(assumed, area(), designed, centred));
     window.show();
     // Once the window manager has framed the window, its real frame may be taller
     // than assumed; move it again only if it no longer fits.
-    QTimer::singleShot(0, &window, [&window, designed, centred, area] {
+    QTimer::singleShot(0, &window, [&window, designed, centred, area, fit] {
         const QRect frame = window.frameGeometry();
-        if (!area().contains(frame))
-            window.move(firstPlace(frame.size(), area(), designed, centred));
+        if (area().contains(frame))
+            return;
+        fit(area().size() - (frame.size() - window.size()));
+        window.move(firstPlace(window.frameGeometry().size(), area(), designed, centred));
     });
 }

@@ -27,8 +27,10 @@ void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
                     std::optional<QRect> available = std::nullopt);
 // Shows any top-level window of a program by the same rule: at `designed` (or
 // centred), moved to fit its screen's available area with room for its title bar.
+// A sizeable window (`shrinkToFit`) that is larger than the area first shrinks
+// to fit it, as far as its layout allows.
 void showPlaced(QWidget& window, QPoint designed, bool centred,
-                std::optional<QRect> available = std::nullopt);
+                std::optional<QRect> available = std::nullopt, bool shrinkToFit = false);
 
 // The serial line a program starts with: a real port, traced into a file when
 // the command line says `--trace FILE` (or `--trace=FILE`) or the environment

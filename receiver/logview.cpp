@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <compare>
 #include <cstdlib>
@@ -15,6 +16,9 @@ namespace {
 constexpr int textIndent = 2;
 // Characters kept in view beside the caret when the view scrolls sideways to it.
 constexpr int caretRoom = 4;
+// The scroll bar shows the log's growth at most this often: redrawing it for
+// every line would cost more than the line itself.
+constexpr int barPaintMs = 40;
 } // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -26,6 +30,13 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
+    barPaint = new QTimer(this);
+    barPaint->setSingleShot(true);
+    barPaint->setInterval(barPaintMs);
+    connect(barPaint, &QTimer::timeout, this, [this] {
+        verticalScrollBar()->setUpdatesEnabled(true);
+        verticalScrollBar()->update();
+    });
     // The user scrolling to the bottom follows the log again; scrolling back stops it.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!programmaticScroll)
@@ -152,6 +163,10 @@ void LogView::appendLine(const QString& text)
 {
     const qsizetype added = log.size();
     log.append(text);
+    if (!barPaint->isActive()) {
+        verticalScrollBar()->setUpdatesEnabled(false);
+        barPaint->start();
+    }
     updateScrollRange();
     // Following scrolls the lines in view up (a blit) and paints the strip that
     // comes free; otherwise only the new line's row is painted, if it is in view.

@@ -4,6 +4,8 @@
 
 #include <QAbstractScrollArea>
 
+class QTimer;
+
 // The diagnostic log on screen: a multi-line text field that draws only the
 // lines in view, so appending stays as cheap at a million lines as at ten.
 // The user types into it like any text field: a caret, Enter splits a line,
@@ -80,4 +82,6 @@ private:
     Position anchor;
     bool following = true;
     bool programmaticScroll = false;
+    // Holds back the scroll bar's repainting while lines stream in.
+    QTimer* barPaint = nullptr;
 };

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTimer>
 
 using namespace Diag;
@@ -103,6 +104,21 @@ bool TFdiagnose::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     return QWidget::event(event);
+}
+
+bool TFdiagnose::eventFilter(QObject* watched, QEvent* event)
+{
+    // A table cut short by a small screen grows by its scroll bar, so every
+    // column stays in view beside it.
+    if (watched == Tanwesend && event->type() == QEvent::Resize) {
+        const QSize full = Tanwesend->fullSize();
+        const int bar = Tanwesend->height() < full.height()
+                            ? Tanwesend->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                            : 0;
+        if (Tanwesend->width() != full.width() + bar)
+            Tanwesend->setFixedWidth(full.width() + bar);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFdiagnose::showEvent(QShowEvent* event)

@@ -83,11 +83,16 @@ void TFdiagnose::buildForm()
     Anwesenheitspanel = panel(this, "Anwesenheitspanel");
     Tanwesend = named(new PresenceGrid(stream.records, Anwesenheitspanel), "Tanwesend");
     Tanwesend->applyLayout();
-    Tanwesend->setFixedSize(Tanwesend->fullSize());
+    // Full height where the screen has room; on a small screen the rows scroll.
+    Tanwesend->setFixedWidth(Tanwesend->fullSize().width());
+    Tanwesend->setMaximumHeight(Tanwesend->fullSize().height());
+    Tanwesend->setMinimumHeight(Tanwesend->fullSize().height() / 3);
+    Tanwesend->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Tanwesend->installEventFilter(this);
     Tanwesend->setCurrentCell(1, 0);
     auto* gridLayout = new QVBoxLayout(Anwesenheitspanel);
     gridLayout->setContentsMargins(3, 3, 3, 3);
-    gridLayout->addWidget(Tanwesend);
+    gridLayout->addWidget(Tanwesend, 1);
     gridLayout->addStretch();
     connect(Tanwesend, &PresenceGrid::cellSelected, this, &TFdiagnose::TanwesendSelectCell);
 

@@ -46,7 +46,7 @@ void TFRK5E::MDiagnoseClick()
     // The two ports of the line are never open together.
     RS232().close();
     Fdiagnose->FormCreate();
-    showPlaced(*Fdiagnose, {}, true);
+    showPlaced(*Fdiagnose, {}, true, std::nullopt, true);
     Fdiagnose->raise();
     Fdiagnose->activateWindow();
 }
