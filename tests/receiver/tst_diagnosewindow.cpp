@@ -57,6 +57,7 @@ private Q_SLOTS:
     void notesDuringRun();
     void followingResumes();
     void logPastMemoryLimitSavedWhole();
+    void boxesOpenOverTheModalWindow();
 };
 
 void TestDiagnoseWindow::layout()
@@ -796,6 +797,20 @@ void TestDiagnoseWindow::logPastMemoryLimitSavedWhole()
     for (int i = 0; i < count; ++i)
         QCOMPARE(written.at(i + 1), shown.at(i).toLatin1() + '\r');
     QVERIFY(written.last().isEmpty());
+}
+
+void TestDiagnoseWindow::boxesOpenOverTheModalWindow()
+{
+    // A box the main window asks for while the modal diagnosis is open would be
+    // blocked behind it; it opens over the diagnosis instead.
+    DiagnoseFixture t;
+    QCOMPARE(dialogParent(t.window.get()), t.window.get());
+    t.open();
+    QCOMPARE(QApplication::activeModalWidget(), t.diag);
+    QCOMPARE(dialogParent(t.window.get()), t.diag);
+    QCOMPARE(dialogParent(t.log()), t.log());
+    t.diag->close();
+    QCOMPARE(dialogParent(t.window.get()), t.window.get());
 }
 
 QTEST_MAIN(TestDiagnoseWindow)
