@@ -3,8 +3,12 @@
 // window's line and the event loop runs after every frame, so each frame is
 // received, logged and painted as on a busy line. Reports the processor share
 // at the line rate, the cost of a log line as the log grows, the slowest frame
-// and the peak memory, then the time to save the whole log.
-//   QT_QPA_PLATFORM=offscreen build/bench/diagbench [lines]   (default 1000000)
+// and the peak memory, the lines moved to disk, then the time to save the whole
+// log. With a number of hours ("24h") it runs that much line time instead;
+// with "store" after it, it feeds the log store alone, without the window.
+//   QT_QPA_PLATFORM=offscreen build/bench/diagbench [lines | hours h] [store]
+//   (default 1000000 lines)
+#include "diaglog.h"
 #include "framefeed.h"
 #include "logview.h"
 #include "platformservices.h"
@@ -18,6 +22,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -92,6 +97,59 @@ long statusKb(const char* field)
     return -1;
 }
 
+// The log store alone, without the window: the same lines as a run writes
+// (time stamp and frame text), appended as fast as it takes them. Shows the
+// memory held and the lines moved to disk over a long run, then the save.
+int storeOnly(qsizetype target, double rate)
+{
+    GeneratorFeed feed(rate, {1, 2, 3, 4, 5, 6, 7, 8, 12, 17, 25, 32});
+    const Diag::TimeFormats formats = Diag::TimeFormats::of(QLocale::system());
+    QDateTime clock(QDate(2026, 12, 17), QTime(8, 0));
+    LogLines log;
+    std::printf("diagbench (log store only): %lld lines at %.1f frames/s (%.2f h of line time)\n",
+                static_cast<long long>(target), rate, double(target) / rate / 3600.0);
+    std::printf("%12s %14s %10s %10s %10s\n", "lines", "us/line(cpu)", "RSS MB", "held MB",
+                "disk MB");
+    constexpr qsizetype window = 100'000;
+    double sampleCpu = cpuSeconds();
+    double worstUs = 0;
+    while (log.size() < target) {
+        const QByteArray bytes = feed.next()->bytes;
+        Diag::Frame frame{};
+        std::copy_n(bytes.constBegin(), std::min<qsizetype>(bytes.size(), Diag::frameLength),
+                    frame.begin());
+        clock = clock.addMSecs(7);
+        QElapsedTimer one;
+        one.start();
+        log.append(Diag::timeText(clock.time(), formats) + QStringLiteral(": ") +
+                   Diag::frameText(frame));
+        worstUs = std::max(worstUs, double(one.nsecsElapsed()) / 1e3);
+        if (log.size() % window == 0 || log.size() == target) {
+            const double cpu = cpuSeconds();
+            std::printf("%12lld %14.2f %10.1f %10.1f %10.1f\n", static_cast<long long>(log.size()),
+                        (cpu - sampleCpu) * 1e6 / double(window),
+                        double(statusKb("VmRSS:")) / 1024.0,
+                        double(log.heldBytes()) / (1024.0 * 1024.0),
+                        double(log.bytesOnDisk()) / (1024.0 * 1024.0));
+            std::fflush(stdout);
+            sampleCpu = cpu;
+        }
+    }
+    std::printf("slowest append (a segment moved to disk): %.2f ms\n", worstUs / 1000.0);
+    std::printf("peak memory (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
+    QTemporaryDir dir;
+    QSaveFile file(dir.filePath(QStringLiteral("RK5E.log")));
+    QElapsedTimer saveClock;
+    saveClock.start();
+    const bool saved = file.open(QIODevice::WriteOnly) && log.writeTo(file) && file.commit();
+    std::printf("save of the whole log: %s, %.2f s wall, %.1f MB\n", saved ? "ok" : "FAILED",
+                double(saveClock.nsecsElapsed()) / 1e9,
+                double(QFileInfo(dir.filePath(QStringLiteral("RK5E.log"))).size()) /
+                    (1024.0 * 1024.0));
+    std::printf("peak memory after saving (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
+    return saved ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,8 +157,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QuietPlatform platformStub;
     setPlatform(&platformStub);
-    const qsizetype target = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1'000'000;
     constexpr double rate = GeneratorFeed::maxFramesPerSecond;
+    const QByteArray argument = argc > 1 ? QByteArray(argv[1]) : QByteArray("1000000");
+    const qsizetype target = argument.endsWith('h')
+                                 ? qsizetype(argument.chopped(1).toDouble() * 3600.0 * rate)
+                                 : argument.toLongLong();
+    if (argc > 2 && QByteArray(argv[2]) == "store")
+        return storeOnly(target, rate);
     constexpr qsizetype window = 1000; // lines per cost sample
 
     auto* line = new FeedLine;
@@ -115,10 +178,12 @@ int main(int argc, char** argv)
     GeneratorFeed feed(rate, {1, 2, 3, 4, 5, 6, 7, 8, 12, 17, 25, 32});
     std::printf("diagbench: %lld log lines at %.1f frames/s (%.2f h of line time)\n",
                 static_cast<long long>(target), rate, double(target) / rate / 3600.0);
-    std::printf("%12s %14s %14s %12s %12s\n", "lines", "us/line(cpu)", "us/line(wall)", "RSS MB",
-                "log MB");
+    std::printf("%12s %14s %14s %10s %10s %10s\n", "lines", "us/line(cpu)", "us/line(wall)",
+                "RSS MB", "log MB", "disk MB");
 
-    const QList<qsizetype> checkpoints{1000, 10'000, 100'000, 300'000, 1'000'000};
+    QList<qsizetype> checkpoints{1000,      10'000,    100'000,   300'000,
+                                 1'000'000, 3'000'000, 6'000'000, 10'000'000};
+    checkpoints.append(target);
     double worstFrameMs = 0;
     const double cpuStart = cpuSeconds();
     QElapsedTimer wall;
@@ -148,9 +213,11 @@ int main(int argc, char** argv)
             reported = lines;
             const double cpuUs = (cpuSeconds() - sampleCpu) * 1e6 / double(window);
             const double wallUs = double(wall.nsecsElapsed() - sampleWall) / 1e3 / double(window);
-            std::printf("%12lld %14.1f %14.1f %12.1f %12.1f\n", static_cast<long long>(lines),
-                        cpuUs, wallUs, double(statusKb("VmRSS:")) / 1024.0,
-                        double(log->lines().heldBytes()) / (1024.0 * 1024.0));
+            std::printf("%12lld %14.1f %14.1f %10.1f %10.1f %10.1f\n",
+                        static_cast<long long>(lines), cpuUs, wallUs,
+                        double(statusKb("VmRSS:")) / 1024.0,
+                        double(log->lines().heldBytes()) / (1024.0 * 1024.0),
+                        double(log->lines().bytesOnDisk()) / (1024.0 * 1024.0));
             std::fflush(stdout);
         }
     }

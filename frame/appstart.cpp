@@ -170,8 +170,14 @@ bool installGermanQtTexts()
 
 QPoint firstPlace(const QSize& frameSize, const QRect& available, const DeviceProfile& profile)
 {
-    QRect frame({profile.designLeft, profile.designTop}, frameSize);
-    if (profile.centredOnDesktop)
+    return firstPlace(frameSize, available, {profile.designLeft, profile.designTop},
+                      profile.centredOnDesktop);
+}
+
+QPoint firstPlace(const QSize& frameSize, const QRect& available, QPoint designed, bool centred)
+{
+    QRect frame(designed, frameSize);
+    if (centred)
         frame.moveCenter(available.center());
     return {fitAxis(frame.left(), frameSize.width(), available.left(),
                     available.left() + available.width()),
@@ -183,6 +189,13 @@ void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
                     std::optional<QRect> available)
 {
     window.adjustSize();
+    showPlaced(window, {profile.designLeft, profile.designTop}, profile.centredOnDesktop,
+               available);
+}
+
+void showPlaced(QWidget& window, QPoint designed, bool centred, std::optional<QRect> available,
+                bool shrinkToFit)
+{
     const auto area = [&window, available] {
         if (available)
             return *available;
@@ -190,18 +203,27 @@ void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
         return screen ? screen->availableGeometry() : QRect();
     };
     if (area().isEmpty()) {
-        window.move(profile.designLeft, profile.designTop);
+        window.move(designed);
         window.show();
         return;
     }
+    // Only the height gives way: every screen the programs are made for is wide
+    // enough, and the window's minimum size keeps the layout whole.
+    const auto fit = [&window, shrinkToFit](const QSize& room) {
+        if (shrinkToFit && window.height() > room.height())
+            window.resize(window.width(), room.height());
+    };
+    fit(area().size().shrunkBy(assumedFrame));
     const QSize assumed = window.size().grownBy(assumedFrame);
-    window.move(firstPlace(assumed, area(), profile));
+    window.move(firstPlace(assumed, area(), designed, centred));
     window.show();
     // Once the window manager has framed the window, its real frame may be taller
     // than assumed; move it again only if it no longer fits.
-    QTimer::singleShot(0, &window, [&window, &profile, area] {
+    QTimer::singleShot(0, &window, [&window, designed, centred, area, fit] {
         const QRect frame = window.frameGeometry();
-        if (!area().contains(frame))
-            window.move(firstPlace(frame.size(), area(), profile));
+        if (area().contains(frame))
+            return;
+        fit(area().size() - (frame.size() - window.size()));
+        window.move(firstPlace(window.frameGeometry().size(), area(), designed, centred));
     });
 }

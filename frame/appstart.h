@@ -21,10 +21,17 @@ bool installGermanQtTexts();
 // centre) when the window fits `available` there; otherwise moved just enough
 // to fit, or centred when it cannot fit at all.
 QPoint firstPlace(const QSize& frameSize, const QRect& available, const DeviceProfile& profile);
+QPoint firstPlace(const QSize& frameSize, const QRect& available, QPoint designed, bool centred);
 // Shows the main window at the program's first place on its screen's available
 // area, or on `available` when given.
 void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
                     std::optional<QRect> available = std::nullopt);
+// Shows any top-level window of a program by the same rule: at `designed` (or
+// centred), moved to fit its screen's available area with room for its title bar.
+// A sizeable window (`shrinkToFit`) that is larger than the area first shrinks
+// to fit it, as far as its layout allows.
+void showPlaced(QWidget& window, QPoint designed, bool centred,
+                std::optional<QRect> available = std::nullopt, bool shrinkToFit = false);
 
 // The serial line a program starts with: a real port, traced into a file when
 // the command line says `--trace FILE` (or `--trace=FILE`) or the environment

@@ -10,6 +10,18 @@
 
 PlatformServices::~PlatformServices() = default;
 
+QWidget* dialogParent(QWidget* wanted)
+{
+    // While a modal window is open every other window is blocked, and so is a box
+    // that belongs to one of them: it would stand behind the modal window where
+    // it cannot be reached. Such a box belongs to the modal window instead.
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* w = wanted; w && modal; w = w->parentWidget())
+        if (w == modal)
+            return wanted;
+    return modal ? modal : wanted;
+}
+
 void PlatformServices::beep()
 {
     QApplication::beep();
@@ -23,7 +35,7 @@ QDateTime PlatformServices::now() const
 QMessageBox::StandardButton PlatformServices::confirm(QWidget* parent, const QString& title,
                                                       const QString& question)
 {
-    return QMessageBox::question(parent, title, question,
+    return QMessageBox::question(dialogParent(parent), title, question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
@@ -43,7 +55,7 @@ QStringList qtNameFilters(const QString& filter)
 
 QString PlatformServices::chooseFile(QWidget* parent, const FileDialogSettings& settings)
 {
-    QFileDialog dialog(parent, settings.title);
+    QFileDialog dialog(dialogParent(parent), settings.title);
     dialog.setAcceptMode(settings.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(settings.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(qtNameFilters(settings.filter));
@@ -67,11 +79,14 @@ void PlatformServices::showError(QWidget* parent, const QString& title, const QS
     // Not modal: an error of the serial line must not hold up the transfer's timers,
     // and one box is reused so a burst of errors does not stack windows.
     static QPointer<QMessageBox> box;
+    parent = dialogParent(parent);
     if (!box) {
         box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
     } else {
+        if (box->parentWidget() != parent)
+            box->setParent(parent, box->windowFlags());
         box->setWindowTitle(title);
         box->setText(text);
     }

@@ -37,6 +37,10 @@ public:
     virtual void showError(QWidget* parent, const QString& title, const QString& text);
 };
 
+// The window a dialog asked for by `wanted` opens over: the modal window when
+// one is open that `wanted` is not part of, so the dialog is never hidden behind it.
+QWidget* dialogParent(QWidget* wanted);
+
 PlatformServices& platform();
 // Replaces the process's services (nullptr restores the desktop's) and routes the
 // system beep through them.

@@ -2,39 +2,64 @@
 
 #include <QByteArray>
 #include <QString>
-#include <deque>
+#include <array>
 #include <memory>
 #include <vector>
 
 class QIODevice;
+class QTemporaryFile;
 
-// The diagnostic log: a list of text lines that only grows at the end while a
-// run goes on, and whose lines the user may edit. Lines are held as Latin-1
-// bytes (the form the log file is written in) in large shared blocks, so a log
-// of millions of lines costs little more than its text, and appending never
-// moves what is already held.
+// The diagnostic log: a list of text lines that grows at the end while a run
+// goes on, and that the user may edit anywhere (change, insert and delete
+// lines). Lines are held as Latin-1 bytes (the form the log file is written
+// in) in large shared blocks, so a log of a million lines costs little more
+// than its text, and appending never moves what is already held.
+//
+// The lines come in segments of a few thousand. Once the memory held passes a
+// limit, the oldest segments are written to a temporary file (in the log
+// file's own form) and only their place in the file is kept, so a run of any
+// length holds bounded memory and loses nothing: their lines are read back
+// when asked for, and a segment the user edits comes back into memory. The
+// file is removed when the log is cleared or destroyed.
 class LogLines
 {
 public:
-    LogLines() = default;
+    // Text and bookkeeping held in memory before old lines move to disk.
+    static constexpr qsizetype defaultMemoryLimit = 64 * 1024 * 1024;
+
+    explicit LogLines(qsizetype memoryLimit = defaultMemoryLimit);
+    ~LogLines();
     LogLines(const LogLines&) = delete;
     LogLines& operator=(const LogLines&) = delete;
 
-    qsizetype size() const { return qsizetype(refs.size()); }
-    bool isEmpty() const { return refs.empty(); }
+    // Old lines move to disk from the next line on, once memory passes `bytes`.
+    void setMemoryLimit(qsizetype bytes) { limit = bytes; }
+
+    qsizetype size() const { return count; }
+    bool isEmpty() const { return count == 0; }
     QString line(qsizetype index) const;
 
-    // Characters outside Latin-1 become '?', as they would in the file.
+    // Characters outside Latin-1 become '?', as they would in the file; a line
+    // holds no line breaks.
     void append(const QString& text);
     void replace(qsizetype index, const QString& text);
+    // Inserts before `index`; `index` == size() appends.
+    void insert(qsizetype index, const QString& text);
+    void remove(qsizetype index, qsizetype n = 1);
     void clear();
 
     // Writes every line ended by CR LF, Latin-1, no byte order mark. False when
-    // the device did not take every byte.
+    // the device did not take every byte or a line on disk could not be read.
     bool writeTo(QIODevice& device) const;
 
-    // Bytes held for text and bookkeeping, for measurements.
+    // The length of the longest line stored so far (an upper bound after edits).
+    qsizetype longestLine() const { return longest; }
+
+    // Bytes held in memory for text and bookkeeping, for measurements.
     qsizetype heldBytes() const;
+    // Lines and bytes moved to disk.
+    qsizetype linesOnDisk() const;
+    qint64 bytesOnDisk() const;
 
 private:
     struct Ref
@@ -48,9 +73,53 @@ private:
         std::unique_ptr<char[]> data;
         quint32 capacity = 0;
         quint32 used = 0;
+        quint32 live = 0; // lines that point into this block
     };
-    Ref store(const QByteArray& bytes);
+    struct Segment
+    {
+        qsizetype lines = 0;
+        std::vector<Ref> refs; // the lines while in memory
+        bool onDisk = false;
+        qint64 fileOffset = 0; // where the lines are in the file while on disk
+        qint64 fileBytes = 0;
+    };
+    // A segment read back from disk for showing its lines.
+    struct CacheEntry
+    {
+        qsizetype segment = -1;
+        QByteArray bytes;
+        std::vector<quint32> starts; // start of each line in bytes, and one past the end
+    };
 
+    Ref store(const QByteArray& bytes);
+    // Gives up a line's hold on its block.
+    void release(const Ref& ref);
+    void freeIfUnused(quint32 slot);
+    // The segment that holds line `index`, and the line's place in it.
+    qsizetype segmentOf(qsizetype index, qsizetype& within) const;
+    void rebuildStarts();
+    // Makes the segment of line `index` one in memory, so it can be changed.
+    qsizetype editableSegment(qsizetype index, qsizetype& within);
+    bool loadSegment(Segment& segment);
+    const CacheEntry* readBack(qsizetype segment) const;
+    bool readFile(qint64 offset, qint64 length, QByteArray& into) const;
+    void keepWithinLimit();
+    bool spill(Segment& segment);
+    void forgetCache() const;
+
+    qsizetype limit;
+    qsizetype count = 0;
+    qsizetype longest = 0;
     std::vector<Block> blocks;
-    std::deque<Ref> refs;
+    std::vector<quint32> freeBlocks; // slots in `blocks` whose memory was given back
+    qsizetype current = -1;          // the block that new lines go into
+    qsizetype blockBytes = 0;
+    qsizetype linesInMemory = 0;
+    std::vector<Segment> segments;
+    std::vector<qsizetype> starts; // first line of each segment
+    std::unique_ptr<QTemporaryFile> file;
+    qint64 fileEnd = 0;
+    qsizetype spillRetryAt = 0; // after a failed write, the line count to try again at
+    mutable std::array<CacheEntry, 2> cache;
+    mutable qsizetype cacheNext = 0;
 };

@@ -3,35 +3,48 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
+#include <compare>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 constexpr int textIndent = 2;
-}
+// Characters kept in view beside the caret when the view scrolls sideways to it.
+constexpr int caretRoom = 4;
+// The scroll bar shows the log's growth at most this often: redrawing it for
+// every line would cost more than the line itself.
+constexpr int barPaintMs = 40;
+} // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::placeEditor);
-
-    editor = new QLineEdit(viewport());
-    editor->setObjectName(QStringLiteral("MdataEditor"));
-    editor->setFrame(false);
-    editor->setTextMargins(0, 0, 0, 0);
-    editor->hide();
-    editor->installEventFilter(this);
+    barPaint = new QTimer(this);
+    barPaint->setSingleShot(true);
+    barPaint->setInterval(barPaintMs);
+    connect(barPaint, &QTimer::timeout, this, [this] {
+        verticalScrollBar()->setUpdatesEnabled(true);
+        verticalScrollBar()->update();
+    });
+    // The user scrolling to the bottom follows the log again; scrolling back stops it.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!programmaticScroll)
+            following = value >= verticalScrollBar()->maximum();
+    });
 }
+
+// --- geometry -----------------------------------------------------------------
 
 int LogView::lineHeight() const
 {
@@ -48,35 +61,38 @@ qsizetype LogView::topLine() const
     return verticalScrollBar()->value();
 }
 
-qsizetype LogView::lineAt(int y) const
+QString LogView::lineText(qsizetype line) const
 {
-    return topLine() + std::max(0, y) / lineHeight();
+    return line < log.size() ? log.line(line) : QString();
 }
 
-void LogView::updateScrollRange()
+qsizetype LogView::lastLine() const
 {
-    QScrollBar* bar = verticalScrollBar();
-    const int inView = linesInView();
-    // The scroll bar counts in int; a log beyond that scrolls to its last int line.
-    const qsizetype top = std::max<qsizetype>(0, log.size() - inView);
-    bar->setRange(0, int(std::min<qsizetype>(top, std::numeric_limits<int>::max())));
-    bar->setPageStep(inView);
+    return std::max<qsizetype>(0, log.size() - 1);
 }
 
-void LogView::appendLine(const QString& text)
+int LogView::xOf(const QString& text, qsizetype column) const
 {
-    QScrollBar* bar = verticalScrollBar();
-    const bool follow = bar->value() >= bar->maximum() && editedLine < 0;
-    const qsizetype added = log.size();
-    log.append(text);
-    updateScrollRange();
-    // Following scrolls the lines in view up (a blit) and paints the strip that
-    // comes free; otherwise only the new line's row is painted, if it is in view.
-    if (follow)
-        bar->setValue(bar->maximum());
-    const QRect row = rowRect(added);
-    if (row.intersects(viewport()->rect()))
-        viewport()->update(row);
+    return textIndent + fontMetrics().horizontalAdvance(text.left(column));
+}
+
+LogView::Position LogView::positionAt(const QPoint& point) const
+{
+    const qsizetype line =
+        std::clamp<qsizetype>(topLine() + std::max(0, point.y()) / lineHeight(), 0, lastLine());
+    const QString text = lineText(line);
+    const int x = point.x() + horizontalScrollBar()->value();
+    // The character boundary nearest to the point.
+    qsizetype column = 0;
+    int left = textIndent;
+    while (column < text.size()) {
+        const int width = fontMetrics().horizontalAdvance(text.at(column));
+        if (x < left + width / 2)
+            break;
+        left += width;
+        ++column;
+    }
+    return {line, column};
 }
 
 QRect LogView::rowRect(qsizetype line) const
@@ -87,148 +103,305 @@ QRect LogView::rowRect(qsizetype line) const
     return {0, int(offset) * lineHeight(), viewport()->width(), lineHeight()};
 }
 
-void LogView::scrollContentsBy(int, int dy)
+void LogView::updateScrollRange()
 {
-    if (std::abs(dy) < linesInView())
+    programmaticScroll = true;
+    QScrollBar* bar = verticalScrollBar();
+    const int inView = linesInView();
+    // The scroll bar counts in int; a log beyond that scrolls to its last int line.
+    const qsizetype top = std::max<qsizetype>(0, log.size() - inView);
+    bar->setRange(0, int(std::min<qsizetype>(top, std::numeric_limits<int>::max())));
+    bar->setPageStep(inView);
+
+    // Sideways: as wide as the longest line (the font is fixed-width), and at
+    // least as wide as the caret's line.
+    QScrollBar* across = horizontalScrollBar();
+    const int charWidth = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M')));
+    const qsizetype longest = std::min<qsizetype>(log.longestLine(), 1 << 20);
+    const int caretWidth = xOf(lineText(caret.line), caret.column);
+    const int width =
+        std::max(textIndent + int(longest) * charWidth, caretWidth) + caretRoom * charWidth;
+    across->setRange(0, std::max(0, width - viewport()->width()));
+    across->setPageStep(viewport()->width());
+    across->setSingleStep(charWidth);
+    programmaticScroll = false;
+}
+
+void LogView::setScroll(int top)
+{
+    programmaticScroll = true;
+    verticalScrollBar()->setValue(top);
+    programmaticScroll = false;
+}
+
+void LogView::scrollContentsBy(int dx, int dy)
+{
+    if (dx == 0 && std::abs(dy) < linesInView())
         viewport()->scroll(0, dy * lineHeight());
     else
         viewport()->update();
 }
 
-void LogView::clear()
-{
-    finishEditing(false);
-    log.clear();
-    current = anchor = -1;
-    updateScrollRange();
-    viewport()->update();
-}
-
-QString LogView::selectedText() const
-{
-    if (current < 0 || current >= log.size())
-        return QString();
-    QStringList lines;
-    for (qsizetype i = std::min(anchor, current); i <= std::max(anchor, current); ++i)
-        lines << log.line(i);
-    return lines.join(QLatin1Char('\n'));
-}
-
-bool LogView::isEditing() const
-{
-    return editedLine >= 0;
-}
-
-void LogView::paintEvent(QPaintEvent* event)
-{
-    QPainter p(viewport());
-    const int height = lineHeight();
-    const QRect dirty = event->rect();
-    const qsizetype first = topLine() + dirty.top() / height;
-    const qsizetype last = std::min(log.size(), topLine() + dirty.bottom() / height + 1);
-    const qsizetype selFirst = std::min(anchor, current);
-    const qsizetype selLast = std::max(anchor, current);
-    const QPalette& pal = palette();
-    for (qsizetype i = first; i < last; ++i) {
-        const QRect row(0, int(i - topLine()) * height, viewport()->width(), height);
-        const bool selected = current >= 0 && i >= selFirst && i <= selLast;
-        if (selected)
-            p.fillRect(row, pal.brush(hasFocus() ? QPalette::Active : QPalette::Inactive,
-                                      QPalette::Highlight));
-        p.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        p.drawText(row.adjusted(textIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   log.line(i));
-    }
-}
-
 void LogView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    QScrollBar* bar = verticalScrollBar();
-    const bool follow = bar->value() >= bar->maximum();
     updateScrollRange();
-    if (follow)
-        bar->setValue(bar->maximum());
-    placeEditor();
+    if (following)
+        setScroll(verticalScrollBar()->maximum());
 }
 
 void LogView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        editor->setFont(font());
+    if (event->type() == QEvent::FontChange)
         updateScrollRange();
-        placeEditor();
+}
+
+// --- the log ------------------------------------------------------------------
+
+void LogView::appendLine(const QString& text)
+{
+    const qsizetype added = log.size();
+    log.append(text);
+    if (!barPaint->isActive()) {
+        verticalScrollBar()->setUpdatesEnabled(false);
+        barPaint->start();
+    }
+    updateScrollRange();
+    // Following scrolls the lines in view up (a blit) and paints the strip that
+    // comes free; otherwise only the new line's row is painted, if it is in view.
+    if (following)
+        setScroll(verticalScrollBar()->maximum());
+    if (added == 0) {
+        viewport()->update();
+        return;
+    }
+    const QRect row = rowRect(added);
+    if (row.intersects(viewport()->rect()))
+        viewport()->update(row);
+}
+
+void LogView::clear()
+{
+    log.clear();
+    caret = anchor = Position{};
+    following = true;
+    updateScrollRange();
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+void LogView::followEnd()
+{
+    following = true;
+    setScroll(verticalScrollBar()->maximum());
+}
+
+QString LogView::selectedText() const
+{
+    if (!hasSelection() || log.isEmpty())
+        return QString();
+    const Position from = std::min(caret, anchor);
+    const Position to = std::max(caret, anchor);
+    if (from.line == to.line)
+        return log.line(from.line).mid(from.column, to.column - from.column);
+    QStringList lines{log.line(from.line).mid(from.column)};
+    for (qsizetype i = from.line + 1; i < to.line; ++i)
+        lines << log.line(i);
+    lines << log.line(to.line).left(to.column);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// --- painting -----------------------------------------------------------------
+
+void LogView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    const int height = lineHeight();
+    const int ascent = fontMetrics().ascent();
+    const int shift = -horizontalScrollBar()->value();
+    const QRect dirty = event->rect();
+    const qsizetype first = topLine() + dirty.top() / height;
+    const qsizetype last = std::min(log.size(), topLine() + dirty.bottom() / height + 1);
+    const Position from = std::min(caret, anchor);
+    const Position to = std::max(caret, anchor);
+    const QPalette& pal = palette();
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    const int lineEndWidth = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    for (qsizetype i = first; i < last; ++i) {
+        const int top = int(i - topLine()) * height;
+        const QString text = log.line(i);
+        p.setPen(pal.color(group, QPalette::Text));
+        p.drawText(shift + textIndent, top + ascent, text);
+        if (hasSelection() && i >= from.line && i <= to.line) {
+            const int left = shift + xOf(text, i == from.line ? from.column : 0);
+            const int right = shift + xOf(text, i == to.line ? to.column : text.size()) +
+                              (i < to.line ? lineEndWidth : 0);
+            const QRect selected(left, top, right - left, height);
+            p.fillRect(selected, pal.brush(group, QPalette::Highlight));
+            p.save();
+            p.setClipRect(selected);
+            p.setPen(pal.color(group, QPalette::HighlightedText));
+            p.drawText(shift + textIndent, top + ascent, text);
+            p.restore();
+        }
+    }
+    const qsizetype caretRow = caret.line - topLine();
+    if (hasFocus() && caretRow >= 0 && caretRow <= linesInView()) {
+        const int x = shift + xOf(lineText(caret.line), caret.column);
+        const int top = int(caretRow) * height;
+        p.setPen(pal.color(group, QPalette::Text));
+        p.drawLine(x, top, x, top + height - 1);
     }
 }
 
-void LogView::ensureVisible(qsizetype line)
+void LogView::repaintLines(qsizetype first, qsizetype last)
 {
-    QScrollBar* bar = verticalScrollBar();
-    if (line < topLine())
-        bar->setValue(int(line));
-    else if (line >= topLine() + linesInView())
-        bar->setValue(int(line - linesInView() + 1));
+    for (qsizetype i = first; i <= last; ++i) {
+        const QRect row = rowRect(i);
+        if (row.isValid())
+            viewport()->update(row);
+    }
 }
 
-void LogView::moveCurrent(qsizetype line, bool extend)
+void LogView::focusInEvent(QFocusEvent* event)
 {
-    if (log.isEmpty())
-        return;
-    current = std::clamp<qsizetype>(line, 0, log.size() - 1);
-    if (!extend || anchor < 0)
-        anchor = current;
-    ensureVisible(current);
+    QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+// --- caret ----------------------------------------------------------------------
+
+void LogView::moveCaret(Position to, bool extend)
+{
+    const Position before = caret;
+    const Position beforeAnchor = anchor;
+    caret = to;
+    if (!extend)
+        anchor = caret;
+    // Away from the last line the view stays where the user works.
+    if (caret.line < lastLine())
+        following = false;
+    ensureCaretVisible();
+    repaintLines(std::min({before.line, beforeAnchor.line, caret.line, anchor.line}),
+                 std::max({before.line, beforeAnchor.line, caret.line, anchor.line}));
+}
+
+void LogView::ensureCaretVisible()
+{
+    const int top = int(topLine());
+    if (caret.line < top)
+        setScroll(int(caret.line));
+    else if (caret.line >= top + linesInView())
+        setScroll(int(caret.line - linesInView() + 1));
+
+    updateScrollRange();
+    QScrollBar* across = horizontalScrollBar();
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    const int x = xOf(lineText(caret.line), caret.column);
+    const int width = viewport()->width();
+    if (x - caretRoom * charWidth < across->value())
+        across->setValue(std::max(0, x - caretRoom * charWidth));
+    else if (x + caretRoom * charWidth > across->value() + width)
+        across->setValue(x + caretRoom * charWidth - width);
 }
 
 void LogView::keyPressEvent(QKeyEvent* event)
 {
     const bool extend = event->modifiers() & Qt::ShiftModifier;
-    const qsizetype at = current < 0 ? log.size() - 1 : current;
+    const bool control = event->modifiers() & Qt::ControlModifier;
     if (event->matches(QKeySequence::Copy)) {
-        QGuiApplication::clipboard()->setText(selectedText());
+        if (hasSelection())
+            QGuiApplication::clipboard()->setText(selectedText());
         return;
     }
-    if (event->matches(QKeySequence::SelectAll)) {
-        if (!log.isEmpty()) {
-            anchor = 0;
-            current = log.size() - 1;
-            viewport()->update();
+    if (event->matches(QKeySequence::Cut)) {
+        if (hasSelection()) {
+            QGuiApplication::clipboard()->setText(selectedText());
+            deleteSelection();
+            edited();
         }
         return;
     }
+    if (event->matches(QKeySequence::Paste)) {
+        insertText(QGuiApplication::clipboard()->text());
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        anchor = {};
+        caret = {lastLine(), lineText(lastLine()).size()};
+        viewport()->update();
+        return;
+    }
+
+    const QString text = lineText(caret.line);
+    Position to = caret;
     switch (event->key()) {
+    case Qt::Key_Left:
+        if (hasSelection() && !extend)
+            to = std::min(caret, anchor);
+        else if (caret.column > 0)
+            --to.column;
+        else if (caret.line > 0)
+            to = {caret.line - 1, lineText(caret.line - 1).size()};
+        moveCaret(to, extend);
+        return;
+    case Qt::Key_Right:
+        if (hasSelection() && !extend)
+            to = std::max(caret, anchor);
+        else if (caret.column < text.size())
+            ++to.column;
+        else if (caret.line < lastLine())
+            to = {caret.line + 1, 0};
+        moveCaret(to, extend);
+        return;
     case Qt::Key_Up:
-        moveCurrent(at - 1, extend);
-        return;
     case Qt::Key_Down:
-        moveCurrent(current < 0 ? at : at + 1, extend);
-        return;
     case Qt::Key_PageUp:
-        moveCurrent(at - linesInView(), extend);
+    case Qt::Key_PageDown: {
+        const qsizetype step =
+            event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ? 1 : linesInView();
+        const bool up = event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp;
+        to.line = std::clamp<qsizetype>(caret.line + (up ? -step : step), 0, lastLine());
+        to.column = std::min(caret.column, lineText(to.line).size());
+        moveCaret(to, extend);
         return;
-    case Qt::Key_PageDown:
-        moveCurrent(at + linesInView(), extend);
-        return;
+    }
     case Qt::Key_Home:
-        moveCurrent(0, extend);
+        moveCaret(control ? Position{} : Position{caret.line, 0}, extend);
         return;
     case Qt::Key_End:
-        moveCurrent(log.size() - 1, extend);
+        if (control) {
+            moveCaret({lastLine(), lineText(lastLine()).size()}, extend);
+            followEnd();
+        } else {
+            moveCaret({caret.line, text.size()}, extend);
+        }
         return;
-    case Qt::Key_F2:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        startEditing();
+        insertText(QStringLiteral("\n"));
+        return;
+    case Qt::Key_Backspace:
+        deleteBackward();
+        return;
+    case Qt::Key_Delete:
+        deleteForward();
         return;
     default:
         break;
     }
-    const QString text = event->text();
+    const QString typed = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (plain && !text.isEmpty() && text.at(0).isPrint()) {
-        startEditing(text);
+    if (plain && !typed.isEmpty() &&
+        std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {
+        insertText(typed);
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -237,76 +410,104 @@ void LogView::keyPressEvent(QKeyEvent* event)
 void LogView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton && lineAt(event->pos().y()) < log.size())
-        moveCurrent(lineAt(event->pos().y()), event->modifiers() & Qt::ShiftModifier);
+    if (event->button() == Qt::LeftButton)
+        moveCaret(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton && current >= 0)
-        moveCurrent(lineAt(event->pos().y()), true);
+    if (event->buttons() & Qt::LeftButton)
+        moveCaret(positionAt(event->position().toPoint()), true);
 }
 
-void LogView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && lineAt(event->pos().y()) < log.size())
-        startEditing();
-}
+// --- edits --------------------------------------------------------------------
 
-void LogView::startEditing(const QString& typed)
+void LogView::insertText(const QString& text)
 {
-    if (log.isEmpty() || isEditing())
-        return;
-    if (current < 0)
-        moveCurrent(log.size() - 1, false);
-    anchor = current;
-    editedLine = current;
-    ensureVisible(current);
-    editor->setText(log.line(current) + typed);
-    editor->setCursorPosition(int(editor->text().size()));
-    placeEditor();
-    editor->show();
-    editor->setFocus(Qt::OtherFocusReason);
-    viewport()->update();
-}
-
-void LogView::finishEditing(bool keep)
-{
-    if (!isEditing())
-        return;
-    const qsizetype line = editedLine;
-    editedLine = -1;
-    if (keep && editor->text() != log.line(line))
-        log.replace(line, editor->text());
-    const bool hadFocus = editor->hasFocus();
-    editor->hide();
-    if (hadFocus)
-        setFocus(Qt::OtherFocusReason);
-    viewport()->update();
-}
-
-void LogView::placeEditor()
-{
-    if (!isEditing())
-        return;
-    const int height = lineHeight();
-    editor->setGeometry(0, int(editedLine - topLine()) * height, viewport()->width(), height);
-}
-
-bool LogView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == editor) {
-        if (event->type() == QEvent::KeyPress) {
-            // Taken here: the line edit would pass Enter on to the log, which
-            // would open the editor again.
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
-                finishEditing(key != Qt::Key_Escape);
-                return true;
-            }
-        }
-        if (event->type() == QEvent::FocusOut)
-            finishEditing(true);
+    deleteSelection();
+    if (log.isEmpty())
+        log.append(QString());
+    QString clean = text;
+    clean.remove(QLatin1Char('\r'));
+    const QStringList pieces = clean.split(QLatin1Char('\n'));
+    const QString current = log.line(caret.line);
+    const QString after = current.mid(caret.column);
+    QString first = current.left(caret.column) + pieces.first();
+    if (pieces.size() == 1) {
+        log.replace(caret.line, first + after);
+        caret.column = first.size();
+    } else {
+        log.replace(caret.line, first);
+        for (qsizetype k = 1; k < pieces.size(); ++k)
+            log.insert(caret.line + k, pieces[k] + (k + 1 == pieces.size() ? after : QString()));
+        caret = {caret.line + pieces.size() - 1, pieces.last().size()};
     }
-    return QAbstractScrollArea::eventFilter(watched, event);
+    anchor = caret;
+    edited();
+}
+
+void LogView::deleteSelection()
+{
+    if (!hasSelection())
+        return;
+    const Position from = std::min(caret, anchor);
+    const Position to = std::max(caret, anchor);
+    const QString joined = log.line(from.line).left(from.column) + log.line(to.line).mid(to.column);
+    if (joined.isEmpty() && from.line == 0 && to.line == lastLine()) {
+        log.clear();
+    } else {
+        log.replace(from.line, joined);
+        log.remove(from.line + 1, to.line - from.line);
+    }
+    caret = anchor = from;
+}
+
+void LogView::deleteBackward()
+{
+    if (hasSelection()) {
+        deleteSelection();
+    } else if (caret.column > 0) {
+        QString text = log.line(caret.line);
+        text.remove(caret.column - 1, 1);
+        log.replace(caret.line, text);
+        --caret.column;
+    } else if (caret.line > 0) {
+        const QString previous = log.line(caret.line - 1);
+        log.replace(caret.line - 1, previous + log.line(caret.line));
+        log.remove(caret.line);
+        caret = {caret.line - 1, previous.size()};
+    } else {
+        return;
+    }
+    anchor = caret;
+    edited();
+}
+
+void LogView::deleteForward()
+{
+    if (hasSelection()) {
+        deleteSelection();
+    } else if (log.isEmpty()) {
+        return;
+    } else if (caret.column < log.line(caret.line).size()) {
+        QString text = log.line(caret.line);
+        text.remove(caret.column, 1);
+        log.replace(caret.line, text);
+    } else if (caret.line < lastLine()) {
+        log.replace(caret.line, log.line(caret.line) + log.line(caret.line + 1));
+        log.remove(caret.line + 1);
+    } else {
+        return;
+    }
+    anchor = caret;
+    edited();
+}
+
+void LogView::edited()
+{
+    // The user works on the text: new lines no longer pull the view away from it.
+    following = false;
+    updateScrollRange();
+    ensureCaretVisible();
+    viewport()->update();
 }

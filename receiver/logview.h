@@ -4,14 +4,16 @@
 
 #include <QAbstractScrollArea>
 
-class QLineEdit;
+class QTimer;
 
 // The diagnostic log on screen: a multi-line text field that draws only the
 // lines in view, so appending stays as cheap at a million lines as at ten.
-// Lines are selected with the mouse or the cursor keys (Shift extends, Ctrl+A
-// selects all, Ctrl+C copies); a double-click, F2, Enter or typing edits the
-// current line in place, Enter or leaving the line keeps the edit, Escape drops
-// it. New lines follow at the end while the last line is in view.
+// The user types into it like any text field: a caret, Enter splits a line,
+// Backspace and Delete remove characters and join lines, Shift with the cursor
+// keys or the mouse selects, Ctrl+A/C/X/V select all, copy, cut and paste.
+// New lines follow at the end while the view follows the log: it stops when
+// the user edits or scrolls back, and takes up again at Ctrl+End, when the
+// user scrolls to the bottom, or when the window asks (a new run).
 class LogView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -19,15 +21,17 @@ public:
     explicit LogView(QWidget* parent = nullptr);
 
     const LogLines& lines() const { return log; }
+    void setMemoryLimit(qsizetype bytes) { log.setMemoryLimit(bytes); }
     void appendLine(const QString& text);
     void clear();
+    // Shows the end of the log and follows new lines from now on.
+    void followEnd();
+    bool isFollowing() const { return following; }
 
-    qsizetype currentLine() const { return current; }
-    // The selected lines, as Ctrl+C copies them.
+    qsizetype caretLine() const { return caret.line; }
+    qsizetype caretColumn() const { return caret.column; }
+    // The selected text, lines joined by line feeds, as Ctrl+C copies it.
     QString selectedText() const;
-    bool isEditing() const;
-    // Keeps what is typed into the line being edited.
-    void commitEdit() { finishEditing(true); }
     // First line in view.
     qsizetype topLine() const;
 
@@ -38,25 +42,46 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    struct Position
+    {
+        qsizetype line = 0;
+        qsizetype column = 0;
+        friend bool operator==(const Position&, const Position&) = default;
+        friend auto operator<=>(const Position&, const Position&) = default;
+    };
+
     int lineHeight() const;
     int linesInView() const;
-    qsizetype lineAt(int y) const;
+    int xOf(const QString& text, qsizetype column) const;
+    Position positionAt(const QPoint& point) const;
     QRect rowRect(qsizetype line) const;
+    QString lineText(qsizetype line) const;
+    qsizetype lastLine() const;
     void updateScrollRange();
-    void moveCurrent(qsizetype line, bool extend);
-    void ensureVisible(qsizetype line);
-    void startEditing(const QString& typed = QString());
-    void finishEditing(bool keep);
-    void placeEditor();
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void setScroll(int top);
+    bool hasSelection() const { return caret != anchor; }
+
+    void moveCaret(Position to, bool extend);
+    void ensureCaretVisible();
+    void repaintLines(qsizetype first, qsizetype last);
+
+    // Edits: each replaces the selection, if any, and stops following.
+    void insertText(const QString& text);
+    void deleteSelection();
+    void deleteBackward();
+    void deleteForward();
+    void edited();
 
     LogLines log;
-    qsizetype current = -1; // -1: no line chosen yet
-    qsizetype anchor = -1;
-    QLineEdit* editor = nullptr;
-    qsizetype editedLine = -1;
+    Position caret;
+    Position anchor;
+    bool following = true;
+    bool programmaticScroll = false;
+    // Holds back the scroll bar's repainting while lines stream in.
+    QTimer* barPaint = nullptr;
 };

@@ -10,14 +10,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
-#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 using namespace Diag;
@@ -54,10 +53,8 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
     line->setObjectName(QStringLiteral("RS232"));
     connect(line.get(), &SerialLine::charactersReceived, this, &TFdiagnose::RS232DataRecived);
     // Queued: no message may open while a handler of the line is running.
-    connect(
-        line.get(), &SerialLine::lineError, this,
-        [this](const QString& message) { platform().showError(this, windowTitle(), message); },
-        Qt::QueuedConnection);
+    connect(line.get(), &SerialLine::lineError, this, &TFdiagnose::RS232LineError,
+            Qt::QueuedConnection);
 
     timeoutstring = stoppedTimer(this, "timeoutstring", frameTimeoutMs);
     connect(timeoutstring, &QTimer::timeout, this, &TFdiagnose::timeoutstringTimer);
@@ -73,8 +70,6 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
     // Lay the controls out now, not at the first showing: the window is created
     // hidden at start and its controls must have their sizes from then on.
     layout()->activate();
-    if (const QScreen* screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     FormCreate();
 }
 
@@ -109,6 +104,21 @@ bool TFdiagnose::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     return QWidget::event(event);
+}
+
+bool TFdiagnose::eventFilter(QObject* watched, QEvent* event)
+{
+    // A table cut short by a small screen grows by its scroll bar, so every
+    // column stays in view beside it.
+    if (watched == Tanwesend && event->type() == QEvent::Resize) {
+        const QSize full = Tanwesend->fullSize();
+        const int bar = Tanwesend->height() < full.height()
+                            ? Tanwesend->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                            : 0;
+        if (Tanwesend->width() != full.width() + bar)
+            Tanwesend->setFixedWidth(full.width() + bar);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFdiagnose::showEvent(QShowEvent* event)
@@ -171,13 +181,12 @@ void TFdiagnose::ButStartClick()
     line->setPortName(port);
     if (!setupport()) {
         systemBeep();
-        info->setText(QStringLiteral("!!! Fehler bei Öffnen von ") + port + QStringLiteral(" !!!"));
-        infodetail->setText(line->errorString());
-        infodetail->show();
+        setInfo(QStringLiteral("!!! Fehler bei Öffnen von ") + port + QStringLiteral(" !!!"),
+                line->errorString());
         return;
     }
-    infodetail->hide();
-    info->setText(QStringLiteral("Daten werden eingelesen an ") + port);
+    setInfo(QStringLiteral("Daten werden eingelesen an ") + port);
+    Mdata->followEnd();
     const QDateTime start = now();
     ButStart->setEnabled(false);
     ButStop->setEnabled(true);
@@ -196,7 +205,38 @@ void TFdiagnose::ButStopClick()
     ButStop->setEnabled(false);
     if (CBcommand->isChecked())
         appendLog(endLine(now(), stream.runStart, stream.formats));
-    info->setText(QStringLiteral("Warte auf Befehl START ..."));
+    setInfo(QStringLiteral("Warte auf Befehl START ..."));
+}
+
+void TFdiagnose::RS232LineError(const QString& message)
+{
+    if (!running()) {
+        platform().showError(this, windowTitle(), message);
+        return;
+    }
+    // The line is gone (adapter pulled, device end closed): nothing more can
+    // arrive, so the run ends as STOP ends it, and the info line tells why.
+    ButStopClick();
+    setInfo(QStringLiteral("!!! Verbindung zu ") + line->portName() +
+                QStringLiteral(" verloren !!!"),
+            message, true);
+}
+
+void TFdiagnose::setInfo(const QString& text, const QString& cause, bool failure)
+{
+    info->setText(text);
+    WidgetStyle::setTextColour(info, failure ? WidgetStyle::red : WidgetStyle::navy);
+    // Zero-width spaces after path separators let a long device path wrap
+    // inside the window's width like the words around it.
+    QString breakable;
+    for (const QChar c : cause) {
+        breakable += c;
+        if (c == QLatin1Char('/') || c == QLatin1Char('_'))
+            breakable += QChar(0x200B);
+    }
+    infodetail->setText(breakable);
+    infodetail->setToolTip(cause);
+    infodetail->setVisible(!cause.isEmpty());
 }
 
 // --- frames -------------------------------------------------------------------
@@ -318,7 +358,6 @@ void TFdiagnose::ButclearClick()
 
 void TFdiagnose::Button3Click()
 {
-    Mdata->commitEdit();
     const QString chosen = platform().chooseFile(this, SaveDialog1);
     if (chosen.isEmpty()) {
         systemBeep();

@@ -55,11 +55,13 @@ public Q_SLOTS:
     void LEDtimerTimer();
     void timeoutstringTimer();
     void RS232DataRecived();
+    void RS232LineError(const QString& message);
     void TanwesendSelectCell(int column, int row);
     void writeline(int line) override;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -77,6 +79,8 @@ private:
     QWidget* buildOptions();
     void FormClose();
     void setIndicator(bool on);
+    // The info line, and under it in red the cause of a failure when there is one.
+    void setInfo(const QString& text, const QString& cause = QString(), bool failure = false);
     void rewriteRows();
     bool running() const;
 
@@ -89,7 +93,7 @@ private:
     QPushButton* ButStart = nullptr;
     QPushButton* ButStop = nullptr;
     QLabel* info = nullptr;
-    QLabel* infodetail = nullptr; // why the port would not open, under the info line
+    QLabel* infodetail = nullptr; // why the port would not open or was lost, under the info line
     QFrame* ControlPanel = nullptr;
     QPushButton* ButUebernahme = nullptr;
     QPushButton* Button3 = nullptr;

@@ -83,11 +83,16 @@ void TFdiagnose::buildForm()
     Anwesenheitspanel = panel(this, "Anwesenheitspanel");
     Tanwesend = named(new PresenceGrid(stream.records, Anwesenheitspanel), "Tanwesend");
     Tanwesend->applyLayout();
-    Tanwesend->setFixedSize(Tanwesend->fullSize());
+    // Full height where the screen has room; on a small screen the rows scroll.
+    Tanwesend->setFixedWidth(Tanwesend->fullSize().width());
+    Tanwesend->setMaximumHeight(Tanwesend->fullSize().height());
+    Tanwesend->setMinimumHeight(Tanwesend->fullSize().height() / 3);
+    Tanwesend->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Tanwesend->installEventFilter(this);
     Tanwesend->setCurrentCell(1, 0);
     auto* gridLayout = new QVBoxLayout(Anwesenheitspanel);
     gridLayout->setContentsMargins(3, 3, 3, 3);
-    gridLayout->addWidget(Tanwesend);
+    gridLayout->addWidget(Tanwesend, 1);
     gridLayout->addStretch();
     connect(Tanwesend, &PresenceGrid::cellSelected, this, &TFdiagnose::TanwesendSelectCell);
 
@@ -101,9 +106,14 @@ void TFdiagnose::buildForm()
     info = named(new QLabel(QStringLiteral("Warte auf Befehl START..."), this), "info");
     info->setFont(WidgetStyle::font(Face::Arial, 15, true));
     WidgetStyle::setTextColour(info, WidgetStyle::navy);
+    info->setWordWrap(true);
+    info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     infodetail = named(new QLabel(this), "infodetail");
     infodetail->setFont(WidgetStyle::font(Face::Default, 11));
     WidgetStyle::setTextColour(infodetail, WidgetStyle::red);
+    // A long cause wraps inside the room the run row has; it never widens the window.
+    infodetail->setWordWrap(true);
+    infodetail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     infodetail->hide();
     auto* infoColumn = new QVBoxLayout;
     infoColumn->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "urk5e.h"
 
+#include "appstart.h"
 #include "editfield.h"
 #include "serialline.h"
 #include "udiagnose.h"
@@ -45,7 +46,7 @@ void TFRK5E::MDiagnoseClick()
     // The two ports of the line are never open together.
     RS232().close();
     Fdiagnose->FormCreate();
-    Fdiagnose->show();
+    showPlaced(*Fdiagnose, {}, true, std::nullopt, true);
     Fdiagnose->raise();
     Fdiagnose->activateWindow();
 }

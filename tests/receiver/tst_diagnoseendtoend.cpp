@@ -53,6 +53,7 @@ class TestDiagnoseEndToEnd : public QObject
 private Q_SLOTS:
     void initTestCase();
     void scriptReachesLogAndTable();
+    void lostLineEndsRun();
 
 private:
     QTemporaryDir configHome;
@@ -124,6 +125,47 @@ void TestDiagnoseEndToEnd::scriptReachesLogAndTable()
     qobject_cast<QPushButton*>(control("ButExit"))->click();
     QVERIFY(!diag->isVisible());
     QVERIFY(!diag->RS232().isOpen());
+}
+
+void TestDiagnoseEndToEnd::lostLineEndsRun()
+{
+    const QString scriptFile = configHome.filePath(QStringLiteral("lost.frames"));
+    QFile file(scriptFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("2 0 5 5 128 3 0\n");
+    file.close();
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--frames"), scriptFile, QStringLiteral("--repeat")});
+    QVERIFY2(sim.started(), sim.errors().constData());
+
+    TFRK5E window;
+    window.createStartWindows();
+    window.show();
+    window.findChild<QAction*>(QStringLiteral("MDiagnose"))->trigger();
+    auto* diag = window.findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));
+    auto* log = diag->findChild<LogView*>(QStringLiteral("Mdata"));
+    auto* start = diag->findChild<QPushButton*>(QStringLiteral("ButStart"));
+    auto* stop = diag->findChild<QPushButton*>(QStringLiteral("ButStop"));
+    auto* info = diag->findChild<QLabel*>(QStringLiteral("info"));
+    auto* detail = diag->findChild<QLabel*>(QStringLiteral("infodetail"));
+    start->click();
+    QVERIFY(stop->isEnabled());
+    QTest::qWait(200);
+
+    // The simulator goes away as a pulled adapter does: the run ends as STOP
+    // ends it, and the info line says in red that the line was lost, and why.
+    sim.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), arrivalMs);
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(!diag->RS232().isOpen());
+    QVERIFY(log->lines().line(log->lines().size() - 1).startsWith(QStringLiteral("  Ende:  ")));
+    QCOMPARE(info->text(), QStringLiteral("!!! Verbindung zu COM1 verloren !!!"));
+    QCOMPARE(info->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(detail->isVisible());
+    QVERIFY(detail->toolTip().contains(QStringLiteral("COM1")));
+    // The info line tells it; no box on top of that.
+    QVERIFY(fake.errors.isEmpty());
+    diag->close();
 }
 
 QTEST_MAIN(TestDiagnoseEndToEnd)

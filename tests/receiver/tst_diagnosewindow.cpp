@@ -38,6 +38,8 @@ private Q_SLOTS:
     void layout();
     void runWithFramesAndReopen();
     void startOnPortThatCannotOpen();
+    void longCauseKeepsWindowWidth_data();
+    void longCauseKeepsWindowWidth();
     void commandsOff();
     void stampsStayRelativeUntilNextStart();
     void frameTimerAndIndicator();
@@ -49,8 +51,13 @@ private Q_SLOTS:
     void clearLog_data();
     void clearLog();
     void saveLog();
-    void editedLogIsSaved();
-    void logFollowsOnlyAtItsEnd();
+    void typingInLog_data();
+    void typingInLog();
+    void longLineScrollsSideways();
+    void notesDuringRun();
+    void followingResumes();
+    void logPastMemoryLimitSavedWhole();
+    void boxesOpenOverTheModalWindow();
 };
 
 void TestDiagnoseWindow::layout()
@@ -181,6 +188,65 @@ void TestDiagnoseWindow::startOnPortThatCannotOpen()
     // Bytes on the line are not read while no run goes on.
     t.receive(report5);
     QCOMPARE(t.grid()->cell(2, 5), QStringLiteral(" fehlt"));
+}
+
+// A line whose port never opens, for the longest causes a real port gives.
+class UnopenableLine : public SimulatedLine
+{
+public:
+    bool open() override { return opensNow && SimulatedLine::open(); }
+    QString errorString() const override { return cause; }
+    QString cause;
+    bool opensNow = false;
+};
+
+void TestDiagnoseWindow::longCauseKeepsWindowWidth_data()
+{
+    const QString byId =
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4E5F6G7H8-if00-port0");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing adapter")
+        << QStringLiteral("COM1 ist mit %1 verbunden, das es nicht gibt: ist der Adapter "
+                          "eingesteckt?")
+               .arg(byId);
+    QTest::newRow("not in dialout")
+        << QStringLiteral("Keine Berechtigung für %1: den Benutzer in die Gruppe dialout "
+                          "aufnehmen (sudo adduser $USER dialout) und neu anmelden")
+               .arg(byId);
+}
+
+void TestDiagnoseWindow::longCauseKeepsWindowWidth()
+{
+    QFETCH(QString, cause);
+    FakePlatform fake;
+    auto* line = new UnopenableLine;
+    line->cause = cause;
+    TFRK5E window(new SimulatedLine, nullptr, line);
+    window.createStartWindows();
+    auto* diag = window.findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));
+    const auto open = [&window] {
+        window.findChild<QAction*>(QStringLiteral("MDiagnose"))->trigger();
+        QCoreApplication::processEvents();
+    };
+    open();
+    const QSize designed = diag->size();
+    diag->findChild<QPushButton*>(QStringLiteral("ButStart"))->click();
+    QCoreApplication::processEvents();
+    auto* detail = diag->findChild<QLabel*>(QStringLiteral("infodetail"));
+    QVERIFY(detail->isVisible());
+    QCOMPARE(detail->toolTip(), cause);
+    // The cause wraps inside the window: every line of it stands within the width.
+    QCOMPARE(diag->size(), designed);
+    QVERIFY(detail->mapTo(diag, QPoint(detail->width(), 0)).x() <= diag->width());
+    QVERIFY(detail->height() > detail->fontMetrics().height());
+
+    // A later successful run and a reopening keep the size too.
+    line->opensNow = true;
+    diag->findChild<QPushButton*>(QStringLiteral("ButStart"))->click();
+    QVERIFY(detail->isHidden());
+    diag->close();
+    open();
+    QCOMPARE(diag->size(), designed);
 }
 
 void TestDiagnoseWindow::commandsOff()
@@ -499,71 +565,252 @@ void TestDiagnoseWindow::saveLog()
 #endif
 }
 
-void TestDiagnoseWindow::editedLogIsSaved()
+namespace {
+
+// A log view on its own, filled with `lines` and with the keyboard focus.
+struct LogFixture
+{
+    explicit LogFixture(const QStringList& lines = {})
+    {
+        view.resize(300, 120);
+        for (const QString& line : lines)
+            view.appendLine(line);
+        view.show();
+        view.setFocus();
+    }
+    QStringList lines() const
+    {
+        QStringList texts;
+        for (qsizetype i = 0; i < view.lines().size(); ++i)
+            texts << view.lines().line(i);
+        return texts;
+    }
+    LogView view;
+};
+
+QTestEventList keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list)
+{
+    QTestEventList events;
+    for (const auto& [key, modifiers] : list)
+        events.addKeyClick(key, modifiers);
+    return events;
+}
+
+} // namespace
+
+void TestDiagnoseWindow::typingInLog_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QTestEventList>("events");
+    QTest::addColumn<QStringList>("after");
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+
+    QTestEventList typeNote;
+    typeNote.addKeyClicks(QStringLiteral("Tor 3 offen"));
+    QTest::newRow("type into an empty log")
+        << QStringList{} << typeNote << QStringList{QStringLiteral("Tor 3 offen")};
+    QTestEventList noteBelow = keys({{Qt::Key_End, ctrl}, {Qt::Key_Return, none}});
+    noteBelow.addKeyClicks(QStringLiteral("x"));
+    QTest::newRow("Enter at the end adds a line")
+        << QStringList{"a", "b"} << noteBelow << QStringList{"a", "b", "x"};
+    QTest::newRow("Enter splits a line") << QStringList{"abcd"}
+                                         << keys({{Qt::Key_Home, ctrl},
+                                                  {Qt::Key_Right, none},
+                                                  {Qt::Key_Right, none},
+                                                  {Qt::Key_Return, none}})
+                                         << QStringList{"ab", "cd"};
+    QTest::newRow("Backspace deletes a character")
+        << QStringList{"abc"} << keys({{Qt::Key_End, ctrl}, {Qt::Key_Backspace, none}})
+        << QStringList{"ab"};
+    QTest::newRow("Backspace at a line's start joins it to the one above")
+        << QStringList{"ab", "cd", "ef"}
+        << keys({{Qt::Key_Home, ctrl}, {Qt::Key_Down, none}, {Qt::Key_Backspace, none}})
+        << QStringList{"abcd", "ef"};
+    QTest::newRow("Delete at a line's end joins the next")
+        << QStringList{"ab", "cd"}
+        << keys({{Qt::Key_Home, ctrl}, {Qt::Key_End, none}, {Qt::Key_Delete, none}})
+        << QStringList{"abcd"};
+    QTest::newRow("Delete removes an empty line")
+        << QStringList{"ab", "", "cd"}
+        << keys({{Qt::Key_Home, ctrl}, {Qt::Key_Down, none}, {Qt::Key_Delete, none}})
+        << QStringList{"ab", "cd"};
+    QTest::newRow("a selection over lines is deleted") << QStringList{"one", "two", "three"}
+                                                       << keys({{Qt::Key_Home, ctrl},
+                                                                {Qt::Key_Right, none},
+                                                                {Qt::Key_Down, shift},
+                                                                {Qt::Key_Down, shift},
+                                                                {Qt::Key_Delete, none}})
+                                                       << QStringList{"ohree"};
+    QTestEventList replaceAll = keys({{Qt::Key_A, ctrl}});
+    replaceAll.addKeyClicks(QStringLiteral("n"));
+    QTest::newRow("typing replaces the selection")
+        << QStringList{"a", "b"} << replaceAll << QStringList{"n"};
+    QTest::newRow("everything selected and deleted")
+        << QStringList{"a", "b"} << keys({{Qt::Key_A, ctrl}, {Qt::Key_Backspace, none}})
+        << QStringList{};
+}
+
+void TestDiagnoseWindow::typingInLog()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QTestEventList, events);
+    QFETCH(QStringList, after);
+    LogFixture f(before);
+    events.simulate(&f.view);
+    QCOMPARE(f.lines(), after);
+}
+
+void TestDiagnoseWindow::longLineScrollsSideways()
+{
+    LogFixture f({QString(300, QLatin1Char('x')) + QStringLiteral("END"), QStringLiteral("b")});
+    QScrollBar* across = f.view.horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    QCOMPARE(across->value(), 0);
+    QTest::keyClick(&f.view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&f.view, Qt::Key_End);
+    // The end of the line is in view, and the caret after it.
+    QCOMPARE(f.view.caretColumn(), 303);
+    const int endX = f.view.fontMetrics().horizontalAdvance(f.lines().first());
+    QVERIFY(endX - across->value() <= f.view.viewport()->width());
+    QVERIFY(endX - across->value() > 0);
+}
+
+void TestDiagnoseWindow::notesDuringRun()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("edited.log"));
     DiagnoseFixture t;
     t.open();
-    t.diag->show();
     QVERIFY(QTest::qWaitForWindowActive(t.diag));
     t.tick("CBcommand", false);
     t.tick("CBshowtime", false);
     t.click("ButStart");
     t.receive(report5 + report5);
 
-    // Keys go where the focus is: typing opens the line's editor.
-    const auto type = [](const QString& text) {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(QApplication::focusWidget(), &press);
-        }
-    };
-    // Click the first line, type, keep it with Enter; Escape drops an edit.
+    // A note added after the first line, and one typed onto the end of the second.
     LogView* log = t.log();
-    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, QPoint(10, 3));
-    type(QStringLiteral(" Tür offen"));
-    QVERIFY(log->isEditing());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(!log->isEditing());
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, QPoint(2, 3));
+    QTest::keyClick(log, Qt::Key_End);
+    QTest::keyClick(log, Qt::Key_Return);
+    // Typed as a keyboard layout with umlauts sends it: the key's text.
+    for (const QChar c : QStringLiteral("Tür offen")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(log, &press);
+    }
     QTest::keyClick(log, Qt::Key_Down);
-    type(QStringLiteral("xx"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(t.logLines(), (QStringList{info5 + QStringLiteral(" Tür offen"), info5}));
-    // Lines keep coming while one is edited, and the edit is saved with the log.
-    QTest::keyClick(log, Qt::Key_Up);
-    type(QStringLiteral("!"));
+    QTest::keyClick(log, Qt::Key_End);
+    QTest::keyClicks(log, QStringLiteral(" !"));
+    // Lines keep coming after the last line, the note stays where it was typed.
     t.receive(report5);
+    QCOMPARE(t.logLines(), (QStringList{info5, QStringLiteral("Tür offen"),
+                                        info5 + QStringLiteral(" !"), info5}));
+    QCOMPARE(log->caretLine(), 2);
     t.fake.fileAnswers = {path};
     t.click("Button3");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), info5.toLatin1() + " T\xfcr offen!\r\n" + info5.toLatin1() + "\r\n" +
-                                 info5.toLatin1() + "\r\n");
-    QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(log->selectedText().count(QLatin1Char('\n')), 2);
+    QCOMPARE(file.readAll(), info5.toLatin1() + "\r\nT\xfcr offen\r\n" + info5.toLatin1() +
+                                 " !\r\n" + info5.toLatin1() + "\r\n");
 }
 
-void TestDiagnoseWindow::logFollowsOnlyAtItsEnd()
+void TestDiagnoseWindow::followingResumes()
 {
     DiagnoseFixture t;
     t.open();
+    t.tick("CBcommand", false);
     LogView* log = t.log();
+    QScrollBar* bar = log->verticalScrollBar();
+    const auto atEnd = [bar] { return bar->value() == bar->maximum(); };
+    t.click("ButStart");
     for (int i = 0; i < 200; ++i)
         log->appendLine(QString::number(i));
-    QVERIFY(log->topLine() > 0);
-    QCOMPARE(log->topLine(), log->verticalScrollBar()->maximum());
-    const qsizetype inView = 200 - log->topLine();
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(atEnd());
 
-    // Scrolled back: new lines leave the view where it is.
-    log->verticalScrollBar()->setValue(10);
+    // An edit holds the view where the user types, across STOP.
+    QTest::keyClick(log, Qt::Key_PageUp);
+    QTest::keyClicks(log, QStringLiteral("Notiz"));
+    QVERIFY(!log->isFollowing());
+    t.click("ButStop");
     log->appendLine(QStringLiteral("more"));
-    QCOMPARE(log->topLine(), 10);
-    // Back at the end: the view follows again.
-    QTest::keyClick(log, Qt::Key_End);
+    QVERIFY(!atEnd());
+    // START follows again.
+    t.click("ButStart");
+    log->appendLine(QStringLiteral("more"));
+    QVERIFY(atEnd());
+
+    // So does Ctrl+End after an edit, and scrolling to the bottom after scrolling back.
+    QTest::keyClick(log, Qt::Key_Up);
+    QTest::keyClicks(log, QStringLiteral("x"));
+    log->appendLine(QStringLiteral("more"));
+    QVERIFY(!atEnd());
+    QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
+    log->appendLine(QStringLiteral("more"));
+    QVERIFY(atEnd());
+    bar->setValue(10);
+    log->appendLine(QStringLiteral("more"));
+    QCOMPARE(bar->value(), 10);
+    bar->setValue(bar->maximum());
     log->appendLine(QStringLiteral("last"));
-    QCOMPARE(log->topLine(), 202 - inView);
-    QCOMPARE(log->lines().line(201), QStringLiteral("last"));
+    QVERIFY(atEnd());
+    QCOMPARE(log->lines().line(log->lines().size() - 1), QStringLiteral("last"));
+}
+
+void TestDiagnoseWindow::logPastMemoryLimitSavedWhole()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.log"));
+    DiagnoseFixture t;
+    t.open();
+    t.tick("CBcommand", false);
+    t.tick("CBshowtime", false);
+    LogView* log = t.log();
+    log->setMemoryLimit(64 * 1024);
+    t.click("ButStart");
+    // Frames of detectors 1..32 in turn, each line its own.
+    QByteArray frames;
+    constexpr int count = 40000;
+    for (int i = 0; i < count; ++i)
+        frames += frameBytes({2, 0, 1 + i % 32, i % 256, i / 256 % 256, 3, 0});
+    t.receive(frames);
+    QCOMPARE(log->lines().size(), count);
+    QVERIFY(log->lines().linesOnDisk() > count / 2);
+    QVERIFY(log->lines().heldBytes() < 4 * 1024 * 1024);
+    const QStringList shown = t.logLines();
+    QCOMPARE(shown.first(), QStringLiteral("INFO  Melder:01 Data:00000000 a1:000 a2:003"));
+    QCOMPARE(shown.at(count - 1), QStringLiteral("INFO  Melder:32 Data:00111111 a1:156 a2:003"));
+
+    // A note in the oldest lines, which are on disk, and the whole log saved.
+    QTest::keyClick(log, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(log, QStringLiteral("Anfang "));
+    QTest::keyClick(log, Qt::Key_Return);
+    t.fake.fileAnswers = {path};
+    t.click("Button3");
+    QCOMPARE(t.fake.takeBeeps(), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> written = file.readAll().split('\n');
+    QCOMPARE(written.size(), count + 2);
+    QCOMPARE(written.at(0), QByteArray("Anfang \r"));
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(written.at(i + 1), shown.at(i).toLatin1() + '\r');
+    QVERIFY(written.last().isEmpty());
+}
+
+void TestDiagnoseWindow::boxesOpenOverTheModalWindow()
+{
+    // A box the main window asks for while the modal diagnosis is open would be
+    // blocked behind it; it opens over the diagnosis instead.
+    DiagnoseFixture t;
+    QCOMPARE(dialogParent(t.window.get()), t.window.get());
+    t.open();
+    QCOMPARE(QApplication::activeModalWidget(), t.diag);
+    QCOMPARE(dialogParent(t.window.get()), t.diag);
+    QCOMPARE(dialogParent(t.log()), t.log());
+    t.diag->close();
+    QCOMPARE(dialogParent(t.window.get()), t.window.get());
 }
 
 QTEST_MAIN(TestDiagnoseWindow)

@@ -9,6 +9,17 @@ using namespace Diag;
 
 Q_DECLARE_METATYPE(DiagOptions)
 
+// An edit of lines that have moved to disk, as the log view makes it: which
+// lines go and which come in their place.
+struct LogEdit
+{
+    qsizetype at;
+    qsizetype removed;
+    QStringList inserted;
+};
+
+Q_DECLARE_METATYPE(LogEdit)
+
 namespace {
 
 QByteArray bytes(std::initializer_list<int> values)
@@ -100,6 +111,8 @@ private Q_SLOTS:
     void timeFormatsOfLocale();
     void presenceList();
     void logLines();
+    void logLinesEditedOnDisk_data();
+    void logLinesEditedOnDisk();
 };
 
 // Each row: frames fed first (their effects forgotten), detectors whose log mark
@@ -428,6 +441,50 @@ void TestDiagStream::logLines()
     empty.open(QIODevice::WriteOnly);
     QVERIFY(log.writeTo(empty));
     QVERIFY(empty.data().isEmpty());
+}
+
+void TestDiagStream::logLinesEditedOnDisk_data()
+{
+    QTest::addColumn<LogEdit>("edit");
+    // 30 000 lines in segments of 8192: the first three are on disk.
+    QTest::newRow("a line changed in the oldest segment") << LogEdit{5, 1, {"changed"}};
+    QTest::newRow("lines inserted on disk") << LogEdit{8191, 0, {"a", "b"}};
+    QTest::newRow("a range over whole and part segments") << LogEdit{100, 20000, {"joined"}};
+    QTest::newRow("everything but the last line") << LogEdit{0, 29999, {}};
+    QTest::newRow("a line in memory") << LogEdit{29990, 1, {"x"}};
+}
+
+void TestDiagStream::logLinesEditedOnDisk()
+{
+    QFETCH(LogEdit, edit);
+    LogLines log(64 * 1024);
+    QStringList model;
+    for (int i = 0; i < 30000; ++i) {
+        model << QStringLiteral("line %1").arg(i);
+        log.append(model.last());
+    }
+    QVERIFY(log.linesOnDisk() >= 3 * 8192);
+
+    log.remove(edit.at, edit.removed);
+    model.remove(edit.at, edit.removed);
+    for (qsizetype k = 0; k < edit.inserted.size(); ++k) {
+        log.insert(edit.at + k, edit.inserted[k]);
+        model.insert(edit.at + k, edit.inserted[k]);
+    }
+    // More lines after the edit move the oldest in-memory segments to disk again.
+    for (int i = 0; i < 20000; ++i) {
+        model << QStringLiteral("more %1").arg(i);
+        log.append(model.last());
+    }
+
+    QCOMPARE(log.size(), model.size());
+    for (qsizetype i = 0; i < model.size(); ++i)
+        if (log.line(i) != model[i])
+            QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i).arg(log.line(i))));
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QVERIFY(log.writeTo(file));
+    QCOMPARE(file.data(), (model.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
 }
 
 QTEST_GUILESS_MAIN(TestDiagStream)
