@@ -21,6 +21,8 @@ Commands:
   verify FILE     Read the device and compare it with FILE over the cells a
                   verify compares; lists every cell that differs.
   reset           Send the reset request.
+  check PATH...   Check one installation's files (receiver, detectors, output
+                  units) against each other; rk5ctl check --help lists the rules.
 
 Options:
   --port COMn       Serial port (default COM1; see the README for binding a
@@ -46,6 +48,7 @@ Exit status:
   7  echo not confirmed while programming
   8  verify failed (readback or device differs)
   9  checksum error in the image read
+  10 check: at least one Fehler found
 )";
 
 ParsedCtlOptions refuse(const QString& why)
