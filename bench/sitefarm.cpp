@@ -3,8 +3,8 @@
 // these edits: one receiver on channel 5 expecting detectors 1..DETECTORS with
 // a tolerance of 10 minutes, the detectors at addresses 1..DETECTORS reporting
 // every 240 s with input 1 (detector 1 also input 2) active, and output units
-// whose first outputs follow those inputs; the rest of each unit's outputs are
-// switched off, except output 5, the error indicator (source 0.0).
+// whose outputs 1..3 follow those inputs in turn; output 4 is the error
+// indicator (source 0.0) and the others are switched off.
 // `sitefarm tests/sitecheck/anlage 3 1` wrote the tests' fixture; the site check
 // benchmark uses 32 detectors and 8 output units.
 #include "configfile.h"
@@ -66,8 +66,8 @@ ImageArray detector(int address)
     return image;
 }
 
-// Unit u (0-based) drives its outputs 1..4 from the next four inputs in use;
-// output 5 is the error indicator and the others are switched off.
+// Unit u (0-based) drives its outputs 1..3 from the next three inputs in use;
+// output 4 is the error indicator and the others are switched off.
 ImageArray outputUnit(int unit, int detectors)
 {
     namespace OS = OutputSettings;
@@ -76,10 +76,10 @@ ImageArray outputUnit(int unit, int detectors)
     for (int d = 2; d <= detectors; ++d)
         inputs << QStringLiteral("%1.1").arg(d);
     for (int n = 1; n <= OS::outputCount; ++n) {
-        if (n <= 4)
-            OS::checkfeld(inputs.at((unit * 4 + n - 1) % inputs.size()), image,
+        if (n <= 3)
+            OS::checkfeld(inputs.at((unit * 3 + n - 1) % inputs.size()), image,
                           OS::detectorCell(n));
-        else if (n > 5)
+        else if (n > 4)
             OS::storeFlag(image, OS::Flag::On, n, false);
     }
     return image;
