@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configimage.h"
+#include "settingscatalogue.h"
 
 #include <QString>
 #include <array>
@@ -150,5 +151,13 @@ void storePowerIndex(ImageArray& image, int index);
 // form shows (read or loaded from the command line): cell 17 limited to the
 // power list, and the wait time in cells 21 and 22 committed from the address.
 void applyRefreshCells(ImageArray& image);
+
+// The mode button's caption: "Zeitraster-Betrieb" or "ereignisgesteuerter Betrieb".
+QString modeText(bool timeGrid);
+
+// Every setting the form shows, in form order, then the version stamp and the
+// checksum. The wait time is listed as stored: the form derives it from the
+// address on every refresh, a file or a device may hold another.
+SettingsCatalogue catalogue(const ImageArray& image);
 
 } // namespace DetectorSettings

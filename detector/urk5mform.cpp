@@ -99,11 +99,9 @@ QGroupBox* TFRK5M::buildBasicGroup(const QRect& geometry)
 {
     QGroupBox* g = group(Panel2, "GBgrund", QStringLiteral(" Geräte-Grundeinstellung "), geometry);
 
-    RBereignis = named(new QRadioButton(QStringLiteral("ereignisgesteuerter Betrieb"), g),
-                       QStringLiteral("RBereignis"));
+    RBereignis = named(new QRadioButton(modeText(false), g), QStringLiteral("RBereignis"));
     styleButton(RBereignis, 12, 22);
-    RBzeitraster = named(new QRadioButton(QStringLiteral("Zeitraster-Betrieb"), g),
-                         QStringLiteral("RBzeitraster"));
+    RBzeitraster = named(new QRadioButton(modeText(true), g), QStringLiteral("RBzeitraster"));
     styleButton(RBzeitraster, 240, 22);
 
     // Small borderless fields; their captions exist but are not shown.

@@ -33,6 +33,18 @@ using SettingsCatalogue = std::vector<SettingEntry>;
 // ReceiverSettings::catalogue, OutputSettings::catalogue and
 // DetectorSettings::catalogue, all `SettingsCatalogue catalogue(const ImageArray&)`.
 
+// A check box's state in words.
+QString tickedText(bool ticked); // "ja", "nein"
+
+// Appends the entries every device shares: the tool's version stamp (where the
+// profile has version cells) and the checksum. Keys "Softwareversion" and
+// "Pruefsumme", names "Softwareversion" and "Prüfsumme".
+void appendImageHead(SettingsCatalogue& catalogue, const ImageArray& image,
+                     const DeviceProfile& profile);
+// Whether the entry is the version stamp or the checksum: cells a save or a
+// programming rewrites on its own, not settings the user chose.
+bool isImageHead(const QString& key);
+
 // The entry with that key, or nullptr.
 const SettingEntry* findSetting(const SettingsCatalogue& catalogue, const QString& key);
 
@@ -50,7 +62,8 @@ struct SettingDifference
 // Every setting whose value differs between the two catalogues (built from
 // images a and b of the same device), in catalogue order, then every cell of
 // the programmed span (0 .. programmedCells - 1, the profile's progCount) that
-// differs and that no entry covers.
+// differs in bits that no listed difference covers (bits of no entry, or of an
+// entry whose shown value stays the same).
 std::vector<SettingDifference> compareSettings(const SettingsCatalogue& a, const ImageArray& imageA,
                                                const SettingsCatalogue& b, const ImageArray& imageB,
                                                int programmedCells);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configimage.h"
+#include "settingscatalogue.h"
 
 #include <QString>
 
@@ -53,5 +54,12 @@ QString checkfeld(const QString& text, ImageArray& image, int detectorCell);
 
 // Parses a typed time and stores it, clamped to 0..255 (one beep for a correction).
 void storeTime(ImageArray& image, int cell, const QString& text);
+
+// The time field's text as the refresh shows it: right-aligned in 3 characters.
+QString timeText(const ImageArray& image, int cell);
+
+// Every setting the form shows, output by output (source, F, B, on), then the
+// two times and the checksum.
+SettingsCatalogue catalogue(const ImageArray& image);
 
 } // namespace OutputSettings

@@ -21,8 +21,8 @@ TFRK5EOC1::TFRK5EOC1(SerialLine* line, QWidget* parent)
 
 void TFRK5EOC1::showDeviceTexts()
 {
-    Fehlerblink->setText(setString(3, image.EDATA[OutputSettings::blinkTimeCell]));
-    ResetTest->setText(setString(3, image.EDATA[OutputSettings::resetTestTimeCell]));
+    Fehlerblink->setText(OutputSettings::timeText(image.EDATA, OutputSettings::blinkTimeCell));
+    ResetTest->setText(OutputSettings::timeText(image.EDATA, OutputSettings::resetTestTimeCell));
 }
 
 void TFRK5EOC1::showDeviceData()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configimage.h"
+#include "settingscatalogue.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,7 +52,14 @@ void setExpected(ImageArray& image, int detector, bool expected);
 // The codes of cell 37; every other value means no supervision.
 enum class Unit : std::uint8_t { None = 0, Seconds = 1, Minutes = 2, Hours = 4 };
 Unit unitShown(std::uint8_t code);
+// The unit button's caption: "- keine Prüfung -", "Sekunden", "Minuten", "Stunden".
+QString unitText(Unit unit);
 void storeUnit(ImageArray& image, Unit unit);
+
+// --- operating mode -------------------------------------------------------
+
+// The mode button's caption: "Zeitraster-Betrieb" or "ereignisgesteuerter Betrieb".
+QString modeText(bool timeRaster);
 
 // --- transmit power -------------------------------------------------------
 
@@ -96,5 +104,12 @@ int parseField(Field field, const QString& text);
 int commitField(ImageArray& image, Field field, const QString& text);
 // The text the refresh shows for a cell field.
 QString fieldText(const ImageArray& image, Field field);
+
+// --- settings in words ----------------------------------------------------
+
+// Every setting the form shows, in form order, then the version stamp and the
+// checksum. The multiplier of the channel delay is the form's own and never
+// programmed; the derived cell 13 is listed as it stands ("Lzdelay").
+SettingsCatalogue catalogue(const ImageArray& image);
 
 } // namespace ReceiverSettings

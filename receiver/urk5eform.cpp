@@ -157,13 +157,11 @@ QGroupBox* TFRK5E::buildRadioGroup()
 QGroupBox* TFRK5E::buildModeGroup()
 {
     auto* box = group(Panel2, "GroupBox1", QStringLiteral(" Geräte-Grundeinstellung "), {});
-    RBereignis =
-        option<QRadioButton>(box, QStringLiteral("RBereignis"),
-                             QStringLiteral("ereignisgesteuerter Betrieb"), inset, titleSpace + 2);
+    RBereignis = option<QRadioButton>(box, QStringLiteral("RBereignis"), RS::modeText(false), inset,
+                                      titleSpace + 2);
     RBereignis->setChecked(true);
-    RBzeitraster =
-        option<QRadioButton>(box, QStringLiteral("RBzeitraster"),
-                             QStringLiteral("Zeitraster-Betrieb"), inset, titleSpace + 2 + 26);
+    RBzeitraster = option<QRadioButton>(box, QStringLiteral("RBzeitraster"), RS::modeText(true),
+                                        inset, titleSpace + 2 + 26);
     raster = editField(box, "raster", RS::Field::Raster, QStringLiteral("100"),
                        QStringLiteral("Abfrage-Zeitraster (mindestens 5!)"));
     raster->move(rightOf(RBzeitraster), RBzeitraster->y() - 2);
@@ -201,8 +199,8 @@ QGroupBox* TFRK5E::buildToleranceGroup()
     int y = titleSpace + 4;
     QRadioButton** buttons[] = {&RBoff, &RBsec, &RBmin, &RBstd};
     const char* names[] = {"RBoff", "RBsec", "RBmin", "RBstd"};
-    const QString texts[] = {QStringLiteral("- keine Prüfung -"), QStringLiteral("Sekunden"),
-                             QStringLiteral("Minuten"), QStringLiteral("Stunden")};
+    const QString texts[] = {RS::unitText(RS::Unit::None), RS::unitText(RS::Unit::Seconds),
+                             RS::unitText(RS::Unit::Minutes), RS::unitText(RS::Unit::Hours)};
     for (int i = 0; i < 4; ++i) {
         *buttons[i] = option<QRadioButton>(box, QLatin1String(names[i]), texts[i], x, y);
         y += rowHeight + 5;
