@@ -22,7 +22,7 @@ const QString modeKey = QStringLiteral("RBzeitraster");
 const QString monitorKey = QStringLiteral("CBmonitor");
 const QString foreignKey = QStringLiteral("CBfremd");
 const QString timeoutKey = QStringLiteral("timeout");
-const QString unitKey = QStringLiteral("RBoff");
+const QString unitKey = QStringLiteral("timeoutUnit");
 const QString addressKey = QStringLiteral("SAdresse");
 const QString intervalKey = QStringLiteral("Testzyklus");
 

@@ -1,21 +1,32 @@
 #include "sitewords.h"
 
+#include "detectorsettings.h"
+#include "outputsettings.h"
+#include "receiversettings.h"
+
 namespace SiteCheck {
 
-SettingsCatalogue catalogueOf(DeviceKind, const ImageArray&)
+SettingsCatalogue catalogueOf(DeviceKind kind, const ImageArray& image)
 {
-    return {};
+    switch (kind) {
+    case DeviceKind::Receiver:
+        return ReceiverSettings::catalogue(image);
+    case DeviceKind::Detector:
+        return DetectorSettings::catalogue(image);
+    case DeviceKind::OutputUnit:
+        break;
+    }
+    return OutputSettings::catalogue(image);
 }
 
 SettingRef settingOf(const SiteFile& file, const QString& key)
 {
-    SettingRef ref{file.label, key, key, QString()};
-    for (const SettingEntry& entry : file.catalogue)
-        if (entry.key == key) {
-            ref.name = entry.name;
-            ref.value = entry.value;
-        }
-    return ref;
+    // Every key the rules name is in the catalogues; an unknown one would show
+    // as itself rather than vanish from the finding.
+    const SettingEntry* entry = findSetting(file.catalogue, key);
+    if (!entry)
+        return {file.label, key, key, QString()};
+    return {file.label, key, entry->name, entry->value};
 }
 
 } // namespace SiteCheck
