@@ -16,6 +16,12 @@ const QString noKindText = QStringLiteral("keine .e01-, .oc1- oder .m01-Datei");
 
 void loadFile(Site& site, const QString& label, const QString& path, DeviceKind kind)
 {
+    // A file named twice (on its own and in its folder) is one device, not two
+    // with the same address.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const SiteFile& f : site.files)
+        if (QFileInfo(f.path).canonicalFilePath() == canonical)
+            return;
     QFile file;
     QString why;
     if (!ConfigFile::openForReading(file, path, why)) {

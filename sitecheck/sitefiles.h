@@ -42,7 +42,7 @@ bool kindOfSuffix(const QString& suffix, DeviceKind& kind);
 // (not those of its subfolders). Labels are the paths as given, a folder's
 // files joined to the folder's path. A path that does not exist, a file of
 // another kind, a folder without such files and a file that does not load are
-// failures; everything else is loaded.
+// failures; everything else is loaded, a file named twice once.
 Site loadPaths(const QStringList& paths);
 
 // Loads one folder; its files are labelled by their names alone.

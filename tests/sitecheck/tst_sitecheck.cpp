@@ -129,7 +129,8 @@ private Q_SLOTS:
         QCOMPARE(f.settings[1].file, QStringLiteral("empfaenger.e01"));
     }
 
-    // Files and folders mixed; what cannot be read is reported, the rest loaded.
+    // Files and folders mixed; what cannot be read is reported, the rest loaded,
+    // a file named twice only once.
     void loadsFilesAndFolders()
     {
         const SiteFolder folder;
@@ -138,8 +139,9 @@ private Q_SLOTS:
         const QString other = folder.path(QStringLiteral("notiz.txt"));
         QFile(other).open(QIODevice::WriteOnly);
         const QString missing = folder.path(QStringLiteral("fehlt.m01"));
-        const Site site = loadPaths({fixture + QStringLiteral("/melder01.m01"), folder.path(),
-                                     missing, other, empty.path()});
+        const Site site =
+            loadPaths({fixture + QStringLiteral("/melder01.m01"), folder.path(), missing, other,
+                       empty.path(), folder.path(QStringLiteral("melder02.m01"))});
         QCOMPARE(site.files.size(), std::size_t(6));
         QCOMPARE(site.files.front().label, fixture + QStringLiteral("/melder01.m01"));
         QCOMPARE(site.files.at(1).label, folder.path() + QStringLiteral("/ausgabe1.oc1"));
