@@ -18,6 +18,7 @@ SiteCheckDialog::SiteCheckDialog(QWidget* parent) : QDialog(parent)
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("findings"));
     list->setWordWrap(true);
+    list->setAlternatingRowColors(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("summary"));
