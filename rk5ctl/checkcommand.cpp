@@ -56,7 +56,9 @@ Rules:
 
 Options:
   --json        List the findings as JSON: kind, rule, text, files and
-                settings (file, key, name, value), with the counts.
+                settings (file, key, name, value) of each; the counts of
+                Fehler ("errors"), Hinweise ("notes") and files checked
+                ("checked"); the summary line.
   -h, --help    Show this help.
 
 Exit status:
@@ -114,7 +116,7 @@ int runCheckCommand(const QStringList& arguments)
             {QStringLiteral("findings"), list},
             {QStringLiteral("errors"), faults},
             {QStringLiteral("notes"), SiteCheck::countOf(findings, SiteCheck::Kind::Hinweis)},
-            {QStringLiteral("files"), int(site.files.size())},
+            {QStringLiteral("checked"), int(site.files.size())},
             {QStringLiteral("summary"), SiteCheck::summaryLine(site, findings)}};
         print(stdout, QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)));
     } else {

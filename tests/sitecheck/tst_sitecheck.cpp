@@ -207,6 +207,7 @@ private Q_SLOTS:
         const QJsonObject all = QJsonDocument::fromJson(ctl.readAllStandardOutput()).object();
         QCOMPARE(all.value(QStringLiteral("errors")).toInt(), 1);
         QCOMPARE(all.value(QStringLiteral("notes")).toInt(), 1);
+        QCOMPARE(all.value(QStringLiteral("checked")).toInt(), 5);
         const QJsonArray findings = all.value(QStringLiteral("findings")).toArray();
         QCOMPARE(findings.size(), 2);
         const QJsonObject first = findings.at(0).toObject();
