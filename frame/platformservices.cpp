@@ -69,6 +69,11 @@ QString PlatformServices::chooseFile(QWidget* parent, const FileDialogSettings& 
     return dialog.selectedFiles().constFirst();
 }
 
+QString PlatformServices::chooseFolder(QWidget* parent, const QString& title, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
 void PlatformServices::openUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);

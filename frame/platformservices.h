@@ -32,6 +32,8 @@ public:
                                                 const QString& question);
     // Shows the dialog; returns the chosen file, or an empty string when cancelled.
     virtual QString chooseFile(QWidget* parent, const FileDialogSettings& settings);
+    // Asks for an existing folder; returns it, or an empty string when cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start);
     virtual void openUrl(const QUrl& url);
     // Reports an error without stopping the program; the window stays usable.
     virtual void showError(QWidget* parent, const QString& title, const QString& text);

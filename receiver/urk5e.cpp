@@ -3,11 +3,14 @@
 #include "appstart.h"
 #include "editfield.h"
 #include "serialline.h"
+#include "sitecheckdialog.h"
 #include "udiagnose.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <utility>
 
@@ -31,6 +34,12 @@ TFRK5E::TFRK5E(SerialLine* line, QWidget* parent, SerialLine* diagnosticLine)
     FormCreate();
     if (auto* menuItem = findChild<QAction*>(QStringLiteral("MDiagnose")))
         connect(menuItem, &QAction::triggered, this, &TFRK5E::MDiagnoseClick);
+    if (auto* datei = findChild<QMenu*>(QStringLiteral("MDatei"))) {
+        datei->addSeparator();
+        QAction* check = datei->addAction(QStringLiteral("Anlage prüfen…"));
+        check->setObjectName(QStringLiteral("MAnlage"));
+        connect(check, &QAction::triggered, this, &TFRK5E::MAnlageClick);
+    }
 }
 
 void TFRK5E::createStartWindows()
@@ -49,6 +58,23 @@ void TFRK5E::MDiagnoseClick()
     showPlaced(*Fdiagnose, {}, true, std::nullopt, true);
     Fdiagnose->raise();
     Fdiagnose->activateWindow();
+}
+
+void TFRK5E::MAnlageClick()
+{
+    // First offered: the folder of the file last loaded or saved.
+    QString start = siteFolder;
+    if (start.isEmpty() && QFileInfo(OpenDialog1.fileName).isAbsolute())
+        start = QFileInfo(OpenDialog1.fileName).absolutePath();
+    const QString folder = platform().chooseFolder(this, QStringLiteral("Anlage prüfen"), start);
+    if (folder.isEmpty())
+        return;
+    siteFolder = folder;
+    const SiteCheck::Site site = SiteCheck::loadFolder(folder);
+    if (!siteDialog)
+        siteDialog = new SiteCheckDialog(this);
+    siteDialog->showFindings(folder, site, SiteCheck::checkSite(site));
+    siteDialog->open();
 }
 
 // --- refresh ----------------------------------------------------------------

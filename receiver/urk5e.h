@@ -11,6 +11,7 @@ class QCheckBox;
 class QGroupBox;
 class QRadioButton;
 class TFdiagnose;
+class SiteCheckDialog;
 
 // Main window of RK5E, the receiver base unit tool: the presence list, the
 // radio module, the operating mode and the supervision time-out of the receiver,
@@ -51,6 +52,8 @@ public Q_SLOTS:
     void zusmulExit();
     // Menu "&Empfangsdiagnose": the diagnostic window, modal, on a closed port.
     void MDiagnoseClick();
+    // Menu "Anlage prüfen…": asks for a folder and shows the site check's findings.
+    void MAnlageClick();
 
 protected:
     void showHeadExtras() override;
@@ -89,4 +92,6 @@ private:
 
     SerialLine* diagnosticLine = nullptr; // until the diagnostic window takes it
     TFdiagnose* Fdiagnose = nullptr;
+    SiteCheckDialog* siteDialog = nullptr; // created on first use
+    QString siteFolder;                    // the folder checked last
 };

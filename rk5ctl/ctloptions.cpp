@@ -31,6 +31,8 @@ Commands:
   diff A [B]      List the settings that differ between files A and B, or
                   between A as programming would write it and the device.
                   Exit status 0 when none differ, 1 when some do.
+  check PATH...   Check one installation's files (receiver, detectors, output
+                  units) against each other; rk5ctl check --help lists the rules.
 
 Options:
   --port PORT       Serial port: a COM name as in the window programs
@@ -39,7 +41,7 @@ Options:
                     device code (or from a file's extension .e01, .oc1, .m01);
                     a device of another kind is refused.
   --json            info, ports: print as JSON; show, diff: print key, name,
-                    value and the raw cells as JSON.
+                    value and the raw cells as JSON; check: the findings.
   --set KEY=VALUE   program: change one setting before programming, as typing
                     or clicking it on the form would (corrections are reported).
                     KEY is the control's name (show --json lists them); a check
@@ -74,6 +76,7 @@ Exit status:
   7  echo not confirmed while programming
   8  verify failed (readback or device differs)
   9  checksum error in the image read
+  10 check: at least one Fehler found
 )";
 
 ParsedCtlOptions refuse(const QString& why)

@@ -1,5 +1,6 @@
 // rk5ctl: the three devices from the command line, on the windows' transfer
 // engine. `rk5ctl --help` lists the commands and exit statuses.
+#include "checkcommand.h"
 #include "commands.h"
 #include "ctloptions.h"
 #include "exitstatus.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+
+    // The site check works on files alone and has options of its own.
+    if (app.arguments().value(1) == QLatin1String("check"))
+        return runCheckCommand(app.arguments().mid(2));
 
     const ParsedCtlOptions parsed = parseCtlOptions(app.arguments().mid(1));
     switch (parsed.outcome) {

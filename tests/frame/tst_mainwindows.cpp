@@ -146,8 +146,11 @@ void TestMainWindows::menu()
     for (const auto& [name, text] : items)
         QCOMPARE(t.control<QAction>(name)->text(), text);
     const auto* datei = t.control<QMenu>("MDatei");
-    QCOMPARE(datei->actions().size(), 4);
+    // RK5E adds its site check after the four items every tool has.
+    const bool siteCheck = tool == Tool::Receiver;
+    QCOMPARE(datei->actions().size(), siteCheck ? 6 : 4);
     QVERIFY(datei->actions().at(2)->isSeparator());
+    QCOMPARE(datei->actions().at(3)->objectName(), QStringLiteral("Exit1"));
 }
 
 void TestMainWindows::outputUnitFirmwareWarning()

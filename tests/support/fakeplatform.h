@@ -28,6 +28,10 @@ public:
         dialogs << settings;
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override
+    {
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
     void openUrl(const QUrl& url) override { urls << url; }
     void showError(QWidget*, const QString&, const QString& text) override { errors << text; }
 
@@ -44,6 +48,7 @@ public:
     QStringList questions;
     QStringList fileAnswers; // an empty entry cancels the dialog
     QList<FileDialogSettings> dialogs;
+    QStringList folderAnswers; // an empty entry cancels the dialog
     QList<QUrl> urls;
     QStringList errors;
 };
