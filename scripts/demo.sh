@@ -22,7 +22,8 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
 fi
 
 scripts/install-deps.sh
-scripts/build.sh
+# Only the program and the simulator: the tests and benchmarks are not needed here.
+scripts/build.sh "$program" rk5sim
 
 build/devsim/rk5sim --device "$device" --bind COM1 --pace &
 sim=$!

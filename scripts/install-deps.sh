@@ -5,10 +5,12 @@ set -euo pipefail
 # qt6-translations-l10n: German texts of Qt's standard dialogs; fonts-dejavu-core:
 # a proportional default face for them on a minimal system; clang and
 # libclang-rt-14-dev: the fuzz targets (libFuzzer); dpkg-dev, desktop-file-utils,
-# appstream and file: building and checking the Debian package.
+# appstream, shared-mime-info, libxml2-utils, lintian and file: building and
+# checking the Debian package.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev
           libqt6serialport6 qt6-translations-l10n fonts-liberation2 fonts-dejavu-core
-          clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file)
+          clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream shared-mime-info
+          libxml2-utils lintian file)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,6 +23,7 @@ if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "install as root: ${missing[*]}" >&2; exit 1; }
     sudo=sudo
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# sudo starts apt-get with a clean environment: the setting goes through env so
+# that debconf asks nothing and does not fall back from one front end to the next.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
