@@ -105,10 +105,14 @@ bool SimSession::run(const sigset_t& waitMask)
 void SimSession::watchPort(TimePoint now)
 {
     const bool closings = terminal.takeClosings();
-    const bool held = terminal.held();
-    if (opener != Opener::None && !held)
+    bool held = terminal.held();
+    if (opener != Opener::None && !held) {
         closed();
-    else if (opener != Opener::None && closings)
+        // Dropping the unread bytes opens the port for a moment and takes the
+        // watch's events with it: a tool that opened the port meanwhile (a window
+        // closes and reopens its port at every transfer) shows only here.
+        held = terminal.held();
+    } else if (opener != Opener::None && closings)
         reopened(now);
     if (opener == Opener::None && held)
         opened(now);
