@@ -1,6 +1,7 @@
 #include "configfile.h"
 
 #include "codecs.h"
+#include "filecauses.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,12 +218,13 @@ std::optional<Content> read(QIODevice& file)
 
 bool openForReading(QFile& file, const QString& path, QString& error)
 {
-    const QString notRegular = QStringLiteral("not a regular file");
     // The type is checked before opening: opening a FIFO waits for a writer, and
     // opening a serial device may switch its control lines.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        error = notRegular;
+        error = FileCauses::ofNonRegular(path);
+        if (error.isEmpty())
+            error = FileCauses::notRegular();
         return false;
     }
 #ifdef Q_OS_UNIX
@@ -232,7 +233,7 @@ bool openForReading(QFile& file, const QString& path, QString& error)
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = FileCauses::ofError(errno);
         return false;
     }
     struct stat status
@@ -240,21 +241,23 @@ bool openForReading(QFile& file, const QString& path, QString& error)
     };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        error = notRegular;
+        error = FileCauses::ofNonRegular(path);
+        if (error.isEmpty())
+            error = FileCauses::notRegular();
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.setFileName(path);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        error = file.errorString();
+        error = FileCauses::ofQFile(file);
         return false;
     }
     return true;
 #else
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+        error = FileCauses::ofQFile(file);
         return false;
     }
     return true;
