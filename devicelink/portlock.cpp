@@ -10,6 +10,8 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -93,6 +95,14 @@ LockState inspect(const QString& path, bool remove)
         state.owner = pid_t(pid);
     const bool qtForm = lines.size() >= 3;
     state.held = flocked || (!qtForm && isRunning(state.owner));
+    // A file without content and without flock may be one that its creator is
+    // about to lock: only one that has stood for a while is taken as left behind.
+    struct stat status
+    {
+    };
+    if (!state.held && content.isEmpty() && ::fstat(fd, &status) == 0 &&
+        std::abs(qint64(::time(nullptr)) - qint64(status.st_mtime)) < 2)
+        state.held = true;
 
     if (remove && !state.held) {
         // Only the file looked at goes: had another program replaced it by its own

@@ -127,10 +127,18 @@ private:
             .arg(::getpid());
     }
 
+    // Dates a file a minute back, as a file left behind some time ago is.
+    static void makeOld(int fd)
+    {
+        const timespec minuteAgo{::time(nullptr) - 60, 0};
+        const timespec times[2] = {minuteAgo, minuteAgo};
+        ::futimens(fd, times);
+    }
+
     // A child process does one step of taking or removing a port lock and is
     // killed right after it: "lock" takes the lock as QSerialPort does, "empty
     // lock" and "empty guard" only create the file, as a process killed before
-    // it wrote its number leaves it.
+    // it wrote its number leaves it (a minute ago).
     static bool dieAfter(const QString& step, const QString& path)
     {
         const pid_t child = ::fork();
@@ -142,7 +150,8 @@ private:
             if (step == QLatin1String("lock"))
                 lock.tryLock();
             else
-                ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                makeOld(
+                    ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644));
             ::raise(SIGKILL);
             ::_exit(1);
         }
