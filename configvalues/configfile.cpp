@@ -1,16 +1,17 @@
 #include "configfile.h"
 
 #include "codecs.h"
+#include "filecauses.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <limits>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ struct Encoding
 };
 
 // The byte-order mark decides the encoding; without one the text is Latin-1.
-Encoding detectEncoding(const QByteArray& head)
+Encoding detectEncoding(QByteArrayView head)
 {
     if (head.startsWith("\xEF\xBB\xBF"))
         return {QStringConverter::Utf8, 3};
@@ -167,33 +168,41 @@ std::optional<Content> parseLines(const QStringList& lines)
 
 std::optional<Content> read(QIODevice& file)
 {
+    // One buffer serves every read and one every decoding: a device that hands
+    // out a few bytes at a time costs no allocation per read.
+    std::array<char, readChunkSize> buffer;
     qint64 total = 0;
-    // One byte past the bound tells a file that goes on from one that ends there.
-    const auto readChunk = [&] {
-        QByteArray chunk = file.read(std::min<qint64>(readChunkSize, maxReadBytes + 1 - total));
-        total += chunk.size();
-        return chunk;
+    // Reads into the buffer from `at` on; one byte past the bound tells a file
+    // that goes on from one that ends there. 0 at the end (or on an error).
+    const auto readAt = [&](qint64 at) -> qint64 {
+        const qint64 wanted = std::min<qint64>(readChunkSize - at, maxReadBytes + 1 - total);
+        const qint64 n = file.read(buffer.data() + at, wanted);
+        if (n <= 0)
+            return 0;
+        total += n;
+        return n;
     };
     // The BOM must be complete before the encoding is chosen; a device may hand
     // out the bytes a few at a time.
-    QByteArray head;
+    qint64 filled = 0;
     bool ended = false;
-    while (head.size() < 3 && !ended) {
-        const QByteArray chunk = readChunk();
-        ended = chunk.isEmpty();
-        head += chunk;
+    while (filled < 3 && !ended) {
+        const qint64 n = readAt(filled);
+        ended = n == 0;
+        filled += n;
     }
-    const Encoding encoding = detectEncoding(head);
+    const Encoding encoding = detectEncoding(QByteArrayView(buffer.data(), filled));
     QStringDecoder decoder = decoderFor(encoding);
+    std::vector<QChar> text(std::size_t(decoder.requiredSpace(readChunkSize)));
     LineSplitter splitter;
 
-    QByteArray chunk = head.sliced(encoding.bomSize);
+    QByteArrayView chunk(buffer.data() + encoding.bomSize, filled - encoding.bomSize);
     bool portLineTooLong = false;
     for (;;) {
         // An empty chunk (the head was just the BOM) is not the end of the file.
         if (!chunk.isEmpty()) {
-            const QString text = decoder.decode(chunk);
-            if (!splitter.feed(text, linesRead, maxLineLength)) {
+            const QChar* end = decoder.appendToBuffer(text.data(), chunk);
+            if (!splitter.feed(QStringView(text.data(), end), linesRead, maxLineLength)) {
                 if (splitter.completeLines() < 128)
                     return std::nullopt;
                 portLineTooLong = true;
@@ -206,8 +215,9 @@ std::optional<Content> read(QIODevice& file)
             break;
         if (total > maxReadBytes)
             return std::nullopt;
-        chunk = readChunk();
-        ended = chunk.isEmpty();
+        const qint64 n = readAt(0);
+        ended = n == 0;
+        chunk = QByteArrayView(buffer.data(), n);
     }
     QStringList lines = splitter.finish();
     // An overlong line 129 is no port name; its cut-off start must not pass for one.
@@ -218,12 +228,13 @@ std::optional<Content> read(QIODevice& file)
 
 bool openForReading(QFile& file, const QString& path, QString& error)
 {
-    const QString notRegular = QStringLiteral("not a regular file");
     // The type is checked before opening: opening a FIFO waits for a writer, and
     // opening a serial device may switch its control lines.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        error = notRegular;
+        error = FileCauses::ofNonRegular(path);
+        if (error.isEmpty())
+            error = FileCauses::notRegular();
         return false;
     }
 #ifdef Q_OS_UNIX
@@ -232,7 +243,7 @@ bool openForReading(QFile& file, const QString& path, QString& error)
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = FileCauses::ofError(errno);
         return false;
     }
     struct stat status
@@ -240,21 +251,23 @@ bool openForReading(QFile& file, const QString& path, QString& error)
     };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        error = notRegular;
+        error = FileCauses::ofNonRegular(path);
+        if (error.isEmpty())
+            error = FileCauses::notRegular();
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.setFileName(path);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        error = file.errorString();
+        error = FileCauses::ofQFile(file);
         return false;
     }
     return true;
 #else
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+        error = FileCauses::ofQFile(file);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "qserialportline.h"
 
 #include "lowlatency.h"
+#include "portlock.h"
 #include "portnames.h"
 
 #include <QFile>
@@ -13,6 +14,35 @@
 #endif
 
 namespace {
+
+// What a port's error means, in the programs' own language; QSerialPort's text
+// (the system's words) only when it knows no more than that something failed.
+QString portCause(QSerialPort::SerialPortError error, const QString& systemText)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return QSerialPortLine::tr("Das Gerät ist nicht vorhanden");
+    case QSerialPort::PermissionError:
+        return QSerialPortLine::tr("Zugriff verweigert oder von einem anderen Programm belegt");
+    case QSerialPort::OpenError:
+        return QSerialPortLine::tr("Der Port ist bereits geöffnet");
+    case QSerialPort::WriteError:
+        return QSerialPortLine::tr("Schreibfehler");
+    case QSerialPort::ReadError:
+        return QSerialPortLine::tr("Lesefehler");
+    case QSerialPort::ResourceError:
+        return QSerialPortLine::tr("Das Gerät ist nicht mehr verfügbar");
+    case QSerialPort::UnsupportedOperationError:
+        return QSerialPortLine::tr("Vom Gerät nicht unterstützt (kein serieller Port?)");
+    case QSerialPort::TimeoutError:
+        return QSerialPortLine::tr("Zeitüberschreitung");
+    case QSerialPort::NotOpenError:
+        return QSerialPortLine::tr("Der Port ist nicht geöffnet");
+    default:
+        break;
+    }
+    return QSerialPortLine::tr("Fehler des Systems: %1").arg(systemText);
+}
 
 // Why a port could not be opened, in words a user can act on.
 QString openFailure(const QString& comName, const QString& device,
@@ -36,9 +66,20 @@ QString openFailure(const QString& comName, const QString& device,
                                    "aufnehmen (sudo adduser $USER dialout) und neu anmelden")
             .arg(device);
     // Allowed, yet refused: another program holds the port (its lock or exclusive use).
-    if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
-        return QSerialPortLine::tr("%1 (%2) ist belegt: ein anderes Programm hat den Port geöffnet")
+    if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError) {
+        const QString holder = PortLock::holderOf(device);
+        if (!holder.isEmpty())
+            return QSerialPortLine::tr("%1 (%2) ist belegt: %3 hat den Port geöffnet")
+                .arg(comName, device, holder);
+        const QString lock = PortLock::lockFilePath(device);
+        if (QFileInfo::exists(lock))
+            return QSerialPortLine::tr("%1 (%2) ist belegt, doch kein laufendes Programm hält "
+                                       "den Port: die Sperrdatei %3 lässt sich nicht entfernen")
+                .arg(comName, device, lock);
+        return QSerialPortLine::tr("%1 (%2) ist belegt, doch kein laufendes Programm dieses "
+                                   "Benutzers hält den Port")
             .arg(comName, device);
+    }
 #else
     if (missing)
         return QSerialPortLine::tr("Kein Gerät %1: ist der Adapter eingesteckt?").arg(comName);
@@ -47,7 +88,7 @@ QString openFailure(const QString& comName, const QString& device,
             .arg(comName);
 #endif
     return QSerialPortLine::tr("Der Port %1 (%2) kann nicht geöffnet werden: %3")
-        .arg(comName, device, systemText);
+        .arg(comName, device, portCause(error, systemText));
 }
 
 } // namespace
@@ -94,6 +135,9 @@ bool QSerialPortLine::open()
     }
 
     const QScopedValueRollback quietWhileOpening(quiet, true);
+    // A lock left by a program that was killed would keep the port shut for half
+    // a minute; one a running program holds stays and makes the open fail below.
+    PortLock::clearStaleLock(device);
     port.setPortName(device);
     port.setBaudRate(QSerialPort::Baud9600);
     port.setDataBits(QSerialPort::Data8);
@@ -150,7 +194,10 @@ bool QSerialPortLine::transmit(const QByteArray& bytes)
     port.flush();
     if (written != bytes.size() || port.error() != QSerialPort::NoError) {
         lastError =
-            tr("Senden auf Port %1 fehlgeschlagen: %2").arg(portLabel(), port.errorString());
+            tr("Senden auf Port %1 fehlgeschlagen: %2")
+                .arg(portLabel(), written != bytes.size() && port.error() == QSerialPort::NoError
+                                      ? tr("Nicht alle Bytes wurden gesendet")
+                                      : portCause(port.error(), port.errorString()));
         return false;
     }
     return true;
@@ -218,7 +265,7 @@ void QSerialPortLine::onError(QSerialPort::SerialPortError error)
             tr("Senden auf Port %1 fehlgeschlagen; der Port wurde geschlossen").arg(portLabel());
         break;
     default:
-        message = tr("Port %1: %2").arg(portLabel(), port.errorString());
+        message = tr("Port %1: %2").arg(portLabel(), portCause(error, port.errorString()));
         break;
     }
     lastError = message;

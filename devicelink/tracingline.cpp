@@ -1,7 +1,15 @@
 #include "tracingline.h"
 
+#include "filecauses.h"
+
 #include <QFile>
 #include <QIODevice>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 TracingLine::TracingLine(SerialLine* inner, QIODevice* sink, QObject* parent)
     : SerialLine(parent), line(inner), out(sink)
@@ -30,11 +38,27 @@ SerialLine* TracingLine::wrap(SerialLine* inner, const QString& path, QString& e
     auto file = std::make_unique<QFile>(path);
     // Unbuffered: every line goes to the system as soon as it is written, so a
     // crash of the program keeps the trace up to its last request.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text |
-                    QIODevice::Unbuffered)) {
-        error = file->errorString();
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered;
+#ifdef Q_OS_UNIX
+    // Opened here so that a failure's cause is known exactly (QFile keeps only its text).
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        error = FileCauses::ofError(errno);
         return inner;
     }
+    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = FileCauses::ofQFile(*file);
+        return inner;
+    }
+#else
+    if (!file->open(mode)) {
+        error = FileCauses::ofQFile(*file);
+        return inner;
+    }
+#endif
     return new TracingLine(inner, file.release());
 }
 

@@ -1,6 +1,7 @@
 #include "eepromfile.h"
 
 #include "configfile.h"
+#include "safesavefile.h"
 
 #include <QFile>
 
@@ -38,10 +39,9 @@ bool save(const QString& path, const DeviceSimulator& device, QString& error)
                                  .arg(int(device.sysData[1]), 2, 10, QLatin1Char('0'));
     const QByteArray bytes = ConfigFile::encode(ConfigFile::buildLines(
         device.eeprom, QStringLiteral("COM1"), firmware, versionMajor, versionMinor));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    QString why;
+    if (!saveWholeFile(path, bytes, why)) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, why);
         return false;
     }
     return true;

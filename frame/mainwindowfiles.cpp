@@ -1,13 +1,13 @@
 // The file commands of the main window: Datei -> Laden and Speichern.
 #include "configfile.h"
 #include "mainwindowbase.h"
+#include "safesavefile.h"
 #include "serialline.h"
 #include "systembeep.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 
 namespace {
 
@@ -36,18 +36,17 @@ void MainWindowBase::Speichern1Click()
         SaveDialog1.fileName = chosen;
         const QByteArray bytes = ConfigFile::encode(BuildFile());
         // Written beside the target and renamed over it only when complete, so a
-        // failed save never destroys the file it was to replace.
-        QSaveFile file(chosen);
-        // Unbuffered, so a short write (disk full, size limit) shows in write()'s
-        // count; a buffered QSaveFile can commit a truncated file as success.
-        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-            file.write(bytes) == bytes.size() && file.commit()) {
+        // failed save never destroys the file it was to replace; anything that is
+        // no file (a FIFO, a device) is refused and left as it is.
+        QString why;
+        if (saveWholeFile(chosen, bytes, why)) {
             OpenDialog1.fileName = chosen;
             setInfo(QStringLiteral(" file gespeichert "), InfoColour::Black);
         } else {
             systemBeep();
             setInfo(QStringLiteral(" Fehler bei ") + quoted(QStringLiteral("Datei speichern!")),
                     InfoColour::Red);
+            setInfoDetail(chosen + QStringLiteral(": ") + why);
         }
     }
     showdata();

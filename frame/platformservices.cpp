@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <memory>
 
 PlatformServices::~PlatformServices() = default;
 
@@ -55,23 +56,36 @@ QStringList qtNameFilters(const QString& filter)
 
 QString PlatformServices::chooseFile(QWidget* parent, const FileDialogSettings& settings)
 {
-    QFileDialog dialog(dialogParent(parent), settings.title);
-    dialog.setAcceptMode(settings.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(settings.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(qtNameFilters(settings.filter));
-    dialog.setDefaultSuffix(settings.defaultSuffix);
+    // One dialog per window, kept between uses: every new file dialog leaves its
+    // icons behind in Qt's caches, so a window would grow with each load and save.
+    const QString name = QStringLiteral("fileDialog");
+    QWidget* const owner = dialogParent(parent);
+    QFileDialog* dialog =
+        owner ? owner->findChild<QFileDialog*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    std::unique_ptr<QFileDialog> withoutWindow;
+    if (!dialog) {
+        dialog = new QFileDialog(owner);
+        dialog->setObjectName(name);
+        if (!owner)
+            withoutWindow.reset(dialog);
+    }
+    dialog->setWindowTitle(settings.title);
+    dialog->setAcceptMode(settings.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(settings.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setNameFilters(qtNameFilters(settings.filter));
+    dialog->setDefaultSuffix(settings.defaultSuffix);
     const QFileInfo current(settings.fileName);
     if (current.isAbsolute())
-        dialog.setDirectory(current.absolutePath());
-    dialog.selectFile(current.fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog->setDirectory(current.absolutePath());
+    dialog->selectFile(current.fileName());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 QString PlatformServices::chooseFolder(QWidget* parent, const QString& title, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(parent, title, start);
+    return QFileDialog::getExistingDirectory(dialogParent(parent), title, start);
 }
 
 void PlatformServices::openUrl(const QUrl& url)

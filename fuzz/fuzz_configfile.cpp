@@ -55,7 +55,9 @@ std::optional<ConfigFile::Content> readWhole(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
+    // Unbuffered: the reader's reads go straight to the bytes, without QIODevice
+    // copying them through a buffer of its own on every run.
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return ConfigFile::read(buffer);
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindowbase.h"
 #include "presencegrid.h"
 #include "qserialportline.h"
+#include "safesavefile.h"
 #include "serialline.h"
 #include "systembeep.h"
 #include "widgetstyle.h"
@@ -15,7 +16,6 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTimer>
 
@@ -365,9 +365,9 @@ void TFdiagnose::Button3Click()
     }
     SaveDialog1.fileName = chosen;
     // Written beside the target and renamed over it only when complete, so a
-    // failed save leaves the file it was to replace intact. Unbuffered, so a
-    // short write shows in the counts.
-    QSaveFile file(chosen);
+    // failed save leaves the file it was to replace intact; anything that is no
+    // file (a FIFO, a device) is refused.
+    SafeSaveFile file(chosen);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !Mdata->lines().writeTo(file) ||
         !file.commit())
         systemBeep();

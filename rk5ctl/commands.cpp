@@ -5,6 +5,7 @@
 #include "linksession.h"
 #include "portscommand.h"
 #include "reporter.h"
+#include "safesavefile.h"
 #include "serialline.h"
 #include "transferlink.h"
 
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <iostream>
 #include <string>
 
@@ -173,13 +173,13 @@ bool Commands::saveFile(const ImageArray& cells) const
         ConfigFile::buildLines(cells, session.line().portName(), firmwareText(session.image.SDATA),
                                profile.versionMajor, profile.versionMinor));
     // Written beside the target and renamed over it when complete, as the window
-    // saves: a failed save leaves an existing file as it was.
-    QSaveFile file(opt.file);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-        file.write(bytes) == bytes.size() && file.commit())
+    // saves: a failed save leaves an existing file as it was, and anything that is
+    // no file is refused.
+    QString why;
+    if (saveWholeFile(opt.file, bytes, why))
         return true;
     out.failure(QStringLiteral(" Fehler bei ") + quoted("Datei speichern!") + QLatin1Char('\n') +
-                opt.file + QStringLiteral(": ") + file.errorString());
+                opt.file + QStringLiteral(": ") + why);
     return false;
 }
 

@@ -39,7 +39,13 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRK5_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1}"
+asan_options="${ASAN_OPTIONS:-abort_on_error=1}"
+# Targets that allocate on every byte spend most of their time recording where
+# each allocation came from; without that record they run more than twice as
+# fast. A finding still shows where it happened; to see where the memory it
+# touched was allocated, replay the input with full records:
+#   ASAN_OPTIONS=abort_on_error=1 build-fuzz/fuzz/TARGET build-fuzz/findings/FILE
+lean_targets=" fuzz_transferlink fuzz_diagstream "
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$build/findings"
@@ -55,9 +61,11 @@ for target in "${targets[@]}"; do
     # Longer files reach the reader's line length bound.
     extra=()
     [ "$target" = fuzz_configfile ] && extra=(-max_len=8192)
+    options=$asan_options
+    [[ "$lean_targets" == *" $target "* ]] && options="$options:malloc_context_size=0"
     status=0
     start=$EPOCHREALTIME
-    "$build/fuzz/$target" "${limit[@]}" "${extra[@]}" -print_final_stats=1 -timeout=10 \
+    ASAN_OPTIONS="$options" "$build/fuzz/$target" "${limit[@]}" "${extra[@]}" -print_final_stats=1 -timeout=10 \
         -artifact_prefix="$build/findings/$target-" "$work" >"$log" 2>&1 || status=$?
     seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

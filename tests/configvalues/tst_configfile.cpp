@@ -465,7 +465,7 @@ void TestConfigFile::specialFilesAreNotOpened()
     QFile file;
     QString error;
     QVERIFY(!ConfigFile::openForReading(file, fifo, error));
-    QCOMPARE(error, QStringLiteral("not a regular file"));
+    QCOMPARE(error, QStringLiteral("Eine FIFO (benannte Pipe), keine Datei"));
     ::close(master);
     ::close(sock);
 #else

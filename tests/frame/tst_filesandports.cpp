@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void portReopenFailureAfterCompleteLoad();
     void cancelledDialogs();
     void failedSaveKeepsOldFile();
+    void saveLeavesWhatIsNoFile_data();
+    void saveLeavesWhatIsNoFile();
     void portDialog_data();
     void portDialog();
 
@@ -368,6 +371,64 @@ void TestFilesAndPorts::failedSaveKeepsOldFile()
     QCOMPARE(fileBytes(file), old);
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("keep*")}, QDir::Files),
              QStringList{QStringLiteral("keep.m01")});
+}
+
+void TestFilesAndPorts::saveLeavesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("FIFO") << "fifo"
+                          << "Eine FIFO (benannte Pipe), keine Datei";
+    QTest::newRow("device") << "device"
+                            << "Ein Gerät, keine Datei";
+    QTest::newRow("symbolic link loop") << "loop"
+                                        << "Symbolische Verweise bilden eine Schleife";
+}
+
+// Datei -> Speichern onto something that is no file: refused in red with its
+// cause, and the thing stays as it was.
+void TestFilesAndPorts::saveLeavesWhatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    const QString target = path("target.e01");
+    const QByteArray name = QFile::encodeName(target);
+    QFile::remove(target);
+    int master = -1;
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+        QVERIFY(::symlink(ptsname(master), name.constData()) == 0);
+    } else {
+        QFile::remove(path("loop.e01"));
+        QVERIFY(::symlink("loop.e01", name.constData()) == 0);
+        QVERIFY(::symlink("target.e01", QFile::encodeName(path("loop.e01")).constData()) == 0);
+    }
+    struct stat before
+    {
+    };
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+
+    ToolWindow t(Tool::Receiver);
+    fake.fileAnswers << target;
+    t.control<QAction>("Speichern1")->trigger();
+    if (master >= 0)
+        ::close(master);
+
+    QCOMPARE(t.text("info"), QStringLiteral(" Fehler bei \"Datei speichern!\""));
+    QCOMPARE(t.infoColour(), QColor(Qt::red));
+    QCOMPARE(t.control<QLabel>("infodetail")->toolTip(), target + QStringLiteral(": ") + cause);
+    QCOMPARE(fake.takeBeeps(), 1);
+    struct stat after
+    {
+    };
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QFile::remove(target);
+    QFile::remove(path("loop.e01"));
 }
 
 void TestFilesAndPorts::portDialog_data()

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int transferMs = 15000;
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void programThenVerifyHiddenFile();
     void exitStatus_data();
     void exitStatus();
+    void readLeavesAFifo();
     void seriesGoesOnAfterFailure();
     void traceOfReadout_data();
     void traceOfReadout();
@@ -309,6 +312,26 @@ void TestRk5ctl::exitStatus()
     // Failures of the port and of files name their cause on the next line.
     if (status == 3 || status == 4)
         QVERIFY2(!run.err.section(QLatin1Char('\n'), 1).trimmed().isEmpty(), qPrintable(run.err));
+}
+
+// A read onto a FIFO saves nothing: status 3 with the cause, and the FIFO stays.
+void TestRk5ctl::readLeavesAFifo()
+{
+    auto sim = startSim({"--device", "receiver"});
+    QVERIFY2(sim->started(), sim->errors().constData());
+    const QString fifo = configHome.filePath(QStringLiteral("fifo.e01"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const CtlRun run = ctl({"read", fifo});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains(QStringLiteral(" Fehler bei \"Datei speichern!\"\n") + fifo +
+                              QStringLiteral(": Eine FIFO (benannte Pipe), keine Datei")),
+             qPrintable(run.err));
+    struct stat status
+    {
+    };
+    QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &status) == 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QFile::remove(fifo);
 }
 
 // Two devices on the same port one after the other, the second refusing an

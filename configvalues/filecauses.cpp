@@ -1,0 +1,143 @@
+#include "filecauses.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace FileCauses {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("FileCauses", text);
+}
+
+} // namespace
+
+QString ofError(int errorNumber)
+{
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+        return tr("Zugriff verweigert (keine Berechtigung)");
+    case ENOSPC:
+        return tr("Kein Platz mehr auf dem Datenträger");
+#ifdef EDQUOT
+    case EDQUOT:
+        return tr("Der Speicherplatz des Benutzers ist erschöpft (Quota)");
+#endif
+    case EFBIG:
+        return tr("Die Datei würde größer als erlaubt");
+    case EROFS:
+        return tr("Der Datenträger ist schreibgeschützt");
+    case ENOENT:
+        return tr("Die Datei oder ein Ordner des Pfads existiert nicht");
+    case ENOTDIR:
+        return tr("Ein Teil des Pfads ist kein Ordner");
+    case EISDIR:
+        return tr("Ein Ordner, keine Datei");
+#ifdef ELOOP
+    case ELOOP:
+        return tr("Symbolische Verweise bilden eine Schleife");
+#endif
+    case ENAMETOOLONG:
+        return tr("Der Dateiname ist zu lang");
+    case EIO:
+        return tr("Ein-/Ausgabefehler des Datenträgers");
+    case EMFILE:
+    case ENFILE:
+        return tr("Zu viele offene Dateien");
+    case EBUSY:
+        return tr("Von einem anderen Programm belegt");
+    case ENXIO:
+    case ENODEV:
+        return tr("Das Gerät ist nicht vorhanden");
+    case EEXIST:
+        return tr("Die Datei existiert bereits");
+#ifdef ETXTBSY
+    case ETXTBSY:
+        return tr("Die Datei wird gerade ausgeführt");
+#endif
+    case ENOMEM:
+        return tr("Zu wenig Arbeitsspeicher");
+    case EINTR:
+        return tr("Unterbrochen");
+    case EAGAIN:
+        return tr("Vorübergehend nicht verfügbar");
+    case ENOTTY:
+        return tr("Das Gerät ist kein serieller Port");
+    case EXDEV:
+        return tr("Datei und Ordner liegen auf verschiedenen Datenträgern");
+    case EINVAL:
+        return tr("Vom Datenträger oder Gerät nicht unterstützt");
+    default:
+        break;
+    }
+    return tr("Fehler des Systems: %1").arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+QString ofNonRegular(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    if (S_ISDIR(status.st_mode))
+        return tr("Ein Ordner, keine Datei");
+    if (S_ISFIFO(status.st_mode))
+        return tr("Eine FIFO (benannte Pipe), keine Datei");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return tr("Ein Gerät, keine Datei");
+    if (S_ISSOCK(status.st_mode))
+        return tr("Ein Socket, keine Datei");
+    return notRegular();
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return {};
+    return info.isDir() ? tr("Ein Ordner, keine Datei") : notRegular();
+#endif
+}
+
+QString notRegular()
+{
+    return tr("Keine gewöhnliche Datei");
+}
+
+QString ofQFile(const QFileDevice& file)
+{
+    switch (file.error()) {
+    case QFileDevice::NoError:
+        return {};
+    case QFileDevice::ReadError:
+        return tr("Die Datei kann nicht gelesen werden");
+    case QFileDevice::WriteError:
+        return tr("Die Datei kann nicht geschrieben werden");
+    case QFileDevice::ResourceError:
+        return tr("Kein Platz mehr auf dem Datenträger oder zu wenig Systemressourcen");
+    case QFileDevice::PermissionsError:
+        return ofError(EACCES);
+    case QFileDevice::OpenError:
+        return tr("Die Datei kann nicht geöffnet werden");
+    default:
+        break;
+    }
+    return tr("Fehler des Systems: %1").arg(file.errorString());
+}
+
+QString shortWrite()
+{
+    return tr("Die Datei wurde nicht vollständig geschrieben (Datenträger voll?)");
+}
+
+} // namespace FileCauses

@@ -1,0 +1,276 @@
+#include "configfile.h"
+#include "safesavefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t typeOf(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+// Writes are cut off past `bytes`, as a full disk or a quota cuts them off.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*oldHandler)(int);
+};
+
+} // namespace
+
+// Saving writes only files: whatever else stands at the name stays as it was, and
+// every failure says why in the programs' language.
+class TestSafeSaveFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void refusesWhatIsNoFile_data();
+    void refusesWhatIsNoFile();
+    void replacesAFileKeepingItsPermissions();
+    void followsALinkToAFile();
+    void failedWritesSayWhy_data();
+    void failedWritesSayWhy();
+    void loadCausesAreGerman_data();
+    void loadCausesAreGerman();
+
+private:
+    QString path(const char* name) const { return dir->filePath(QLatin1String(name)); }
+    // Nothing but the named entries is left in the folder (no half-written file).
+    void onlyLeft(const QStringList& names)
+    {
+        QStringList left =
+            QDir(dir->path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList wanted = names;
+        left.sort();
+        wanted.sort();
+        QCOMPARE(left, wanted);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    int master = -1;
+};
+
+void TestSafeSaveFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestSafeSaveFile::cleanup()
+{
+    if (master >= 0)
+        ::close(master);
+    master = -1;
+    dir.reset();
+}
+
+void TestSafeSaveFile::refusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("FIFO") << "fifo"
+                          << "Eine FIFO (benannte Pipe), keine Datei";
+    QTest::newRow("device") << "device"
+                            << "Ein Gerät, keine Datei";
+    QTest::newRow("folder") << "folder"
+                            << "Ein Ordner, keine Datei";
+    QTest::newRow("socket") << "socket"
+                            << "Ein Socket, keine Datei";
+    QTest::newRow("symbolic link loop") << "loop"
+                                        << "Symbolische Verweise bilden eine Schleife";
+    QTest::newRow("dangling symbolic link")
+        << "dangling"
+        << "Ein symbolischer Verweis auf etwas, das es nicht gibt";
+}
+
+void TestSafeSaveFile::refusesWhatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    const QString target = path("target.e01");
+    const QByteArray name = QFile::encodeName(target);
+    QStringList entries{QStringLiteral("target.e01")};
+    int socketFd = -1;
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        // A pseudo-terminal's device end, reached through a link as a user might
+        // name a serial port.
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+        QVERIFY(::symlink(ptsname(master), name.constData()) == 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("target.e01")));
+    } else if (kind == QLatin1String("socket")) {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+        QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(::symlink("loop.e01", name.constData()) == 0);
+        QVERIFY(::symlink("target.e01", QFile::encodeName(path("loop.e01")).constData()) == 0);
+        entries << QStringLiteral("loop.e01");
+    } else {
+        QVERIFY(::symlink("gone.e01", name.constData()) == 0);
+    }
+    const mode_t before = typeOf(target);
+    const QString linkBefore = QFile::symLinkTarget(target);
+
+    QString error;
+    QVERIFY(!saveWholeFile(target, QByteArray("new content\r\n"), error));
+    if (socketFd >= 0)
+        ::close(socketFd);
+    QCOMPARE(error, cause);
+    QCOMPARE(SafeSaveFile::whyNotSavable(target), cause);
+    QCOMPARE(typeOf(target), before);
+    QCOMPARE(QFile::symLinkTarget(target), linkBefore);
+    onlyLeft(entries);
+}
+
+void TestSafeSaveFile::replacesAFileKeepingItsPermissions()
+{
+    const QString target = path("keep.e01");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old content, longer than the new one\r\n");
+    old.close();
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+
+    QString error;
+    QVERIFY2(saveWholeFile(target, "new\r\n", error), qPrintable(error));
+    QCOMPARE(contentOf(target), QByteArray("new\r\n"));
+    struct stat status
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &status) == 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+
+    // A new name is created.
+    QVERIFY2(saveWholeFile(path("fresh.e01"), "fresh\r\n", error), qPrintable(error));
+    QCOMPARE(contentOf(path("fresh.e01")), QByteArray("fresh\r\n"));
+    onlyLeft({QStringLiteral("keep.e01"), QStringLiteral("fresh.e01")});
+}
+
+// A link to a file (as a user keeps a "current" configuration) saves into that
+// file; the link stays a link.
+void TestSafeSaveFile::followsALinkToAFile()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("real")));
+    const QString real = path("real/config.e01");
+    QFile file(real);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old\r\n");
+    file.close();
+    const QString link = path("current.e01");
+    QVERIFY(::symlink("real/config.e01", QFile::encodeName(link).constData()) == 0);
+
+    QString error;
+    QVERIFY2(saveWholeFile(link, "new\r\n", error), qPrintable(error));
+    QCOMPARE(typeOf(link), mode_t(S_IFLNK));
+    QCOMPARE(contentOf(real), QByteArray("new\r\n"));
+    QCOMPARE(QDir(path("real")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("config.e01")});
+}
+
+void TestSafeSaveFile::failedWritesSayWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("sizeLimit"); // 0: none
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("file size limit (disk full)")
+        << "big.e01" << qint64(100) << "Die Datei würde größer als erlaubt";
+    QTest::newRow("missing folder") << "no/such/folder.e01" << qint64(0)
+                                    << "Die Datei oder ein Ordner des Pfads existiert nicht";
+    QTest::newRow("a file as a folder")
+        << "plain/x.e01" << qint64(0) << "Ein Teil des Pfads ist kein Ordner";
+}
+
+// The old file stays whole when the new one cannot be written in full.
+void TestSafeSaveFile::failedWritesSayWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QString, cause);
+    QFile plain(path("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString target = dir->filePath(name);
+    const QByteArray bytes(4000, 'x');
+    QString error;
+    bool saved = false;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (sizeLimit > 0)
+            limit = std::make_unique<FileSizeLimit>(rlim_t(sizeLimit));
+        saved = saveWholeFile(target, bytes, error);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(error, cause);
+    onlyLeft({QStringLiteral("plain")});
+}
+
+void TestSafeSaveFile::loadCausesAreGerman_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing") << "none.e01"
+                             << "Die Datei oder ein Ordner des Pfads existiert nicht";
+    QTest::newRow("folder") << "folder"
+                            << "Ein Ordner, keine Datei";
+}
+
+void TestSafeSaveFile::loadCausesAreGerman()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
+    QFile file;
+    QString error;
+    QVERIFY(!ConfigFile::openForReading(file, dir->filePath(name), error));
+    QCOMPARE(error, cause);
+}
+
+QTEST_GUILESS_MAIN(TestSafeSaveFile)
+#include "tst_safesavefile.moc"
