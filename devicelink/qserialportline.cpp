@@ -50,6 +50,10 @@ QString openFailure(const QString& comName, const QString& device,
 {
     const bool missing = error == QSerialPort::DeviceNotFoundError ||
                          (!device.isEmpty() && !QFileInfo::exists(device));
+    // A port given as a device path is named once.
+    const QString port = comName == device || device.isEmpty()
+                             ? comName
+                             : QStringLiteral("%1 (%2)").arg(comName, device);
 #ifdef Q_OS_UNIX
     if (missing && PortNames::isAlias(comName))
         return QSerialPortLine::tr("%1 ist mit %2 verbunden, das es nicht gibt: ist der Adapter "
@@ -69,16 +73,15 @@ QString openFailure(const QString& comName, const QString& device,
     if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError) {
         const QString holder = PortLock::holderOf(device);
         if (!holder.isEmpty())
-            return QSerialPortLine::tr("%1 (%2) ist belegt: %3 hat den Port geöffnet")
-                .arg(comName, device, holder);
+            return QSerialPortLine::tr("%1 ist belegt: %2 hat den Port geöffnet").arg(port, holder);
         const QString lock = PortLock::lockFilePath(device);
         if (QFileInfo::exists(lock))
-            return QSerialPortLine::tr("%1 (%2) ist belegt, doch kein laufendes Programm hält "
-                                       "den Port: die Sperrdatei %3 lässt sich nicht entfernen")
-                .arg(comName, device, lock);
-        return QSerialPortLine::tr("%1 (%2) ist belegt, doch kein laufendes Programm dieses "
+            return QSerialPortLine::tr("%1 ist belegt, doch kein laufendes Programm hält "
+                                       "den Port: die Sperrdatei %2 lässt sich nicht entfernen")
+                .arg(port, lock);
+        return QSerialPortLine::tr("%1 ist belegt, doch kein laufendes Programm dieses "
                                    "Benutzers hält den Port")
-            .arg(comName, device);
+            .arg(port);
     }
 #else
     if (missing)
@@ -87,8 +90,8 @@ QString openFailure(const QString& comName, const QString& device,
         return QSerialPortLine::tr("%1 ist belegt: ein anderes Programm hat den Port geöffnet")
             .arg(comName);
 #endif
-    return QSerialPortLine::tr("Der Port %1 (%2) kann nicht geöffnet werden: %3")
-        .arg(comName, device, portCause(error, systemText));
+    return QSerialPortLine::tr("Der Port %1 kann nicht geöffnet werden: %2")
+        .arg(port, portCause(error, systemText));
 }
 
 } // namespace
