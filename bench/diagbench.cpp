@@ -12,6 +12,7 @@
 #include "framefeed.h"
 #include "logview.h"
 #include "platformservices.h"
+#include "procstatus.h"
 #include "serialline.h"
 #include "udiagnose.h"
 #include "urk5e.h"
@@ -24,8 +25,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -85,16 +84,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long statusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
 }
 
 // The log store alone, without the window: the same lines as a run writes

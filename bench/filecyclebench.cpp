@@ -5,6 +5,7 @@
 // With --dialogs the file dialogs are the real ones, answered as soon as they
 // show; without, the choice is made without a dialog.
 #include "platformservices.h"
+#include "procstatus.h"
 #include "urk5e.h"
 #include "urk5m.h"
 #include "urk5oc1.h"
@@ -17,9 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <fstream>
 #include <malloc.h>
-#include <string>
 
 namespace {
 
@@ -53,16 +52,6 @@ public:
     QString file;
     bool realDialogs = false;
 };
-
-long statusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
 
 double heapKb()
 {

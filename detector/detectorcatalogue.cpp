@@ -103,14 +103,6 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
 {
     SettingEdit edit;
     const unsigned long beeps = beepsSounded();
-    const auto tick = [&](const auto& store) {
-        if (const std::optional<bool> ticked = parseTicked(value)) {
-            store(*ticked);
-        } else {
-            edit.result = SettingEdit::Result::BadValue;
-            edit.accepted = QStringLiteral("0 oder 1");
-        }
-    };
     const auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldDef& f) {
         return key == QLatin1String(f.name);
     });
@@ -126,9 +118,9 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
         if (f == Field::SAdresse)
             commitField(image, Field::Twdh, repeatIntervalText(stored));
     } else if (box != boxes.end()) {
-        tick([&](bool on) { setBox(image, Box(box - boxes.begin()), on); });
+        applyTicked(edit, value, [&](bool on) { setBox(image, Box(box - boxes.begin()), on); });
     } else if (key == QLatin1String("RBzeitraster")) {
-        tick([&](bool on) { setTimeGridMode(image, on); });
+        applyTicked(edit, value, [&](bool on) { setTimeGridMode(image, on); });
     } else if (key == QLatin1String("HFpower")) {
         int index = -1;
         for (int i = 0; i < powerItemCount; ++i)

@@ -60,6 +60,19 @@ struct SettingEdit
 // A check box's value from the command line: "1" ticked, "0" unticked.
 std::optional<bool> parseTicked(const QString& value);
 
+// Sets a check box from the command line: calls store with the ticked state,
+// or marks the edit as a bad value when value is neither 0 nor 1.
+template <typename Store>
+void applyTicked(SettingEdit& edit, const QString& value, const Store& store)
+{
+    if (const std::optional<bool> ticked = parseTicked(value)) {
+        store(*ticked);
+    } else {
+        edit.result = SettingEdit::Result::BadValue;
+        edit.accepted = QStringLiteral("0 oder 1");
+    }
+}
+
 // The entry with that key, or nullptr.
 const SettingEntry* findSetting(const SettingsCatalogue& catalogue, const QString& key);
 

@@ -99,13 +99,8 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
         edit.result = SettingEdit::Result::UnknownKey;
         for (const auto& f : flagKeys) {
             if (const int n = outputOf(key, f.prefix)) {
-                if (const std::optional<bool> ticked = parseTicked(value)) {
-                    storeFlag(image, f.flag, n, *ticked);
-                    edit.result = SettingEdit::Result::Stored;
-                } else {
-                    edit.result = SettingEdit::Result::BadValue;
-                    edit.accepted = QStringLiteral("0 oder 1");
-                }
+                edit.result = SettingEdit::Result::Stored;
+                applyTicked(edit, value, [&](bool on) { storeFlag(image, f.flag, n, on); });
             }
         }
     }

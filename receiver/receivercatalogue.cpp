@@ -142,26 +142,18 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
 {
     SettingEdit edit;
     const unsigned long beeps = beepsSounded();
-    const auto tick = [&](const auto& store) {
-        if (const std::optional<bool> ticked = parseTicked(value)) {
-            store(*ticked);
-        } else {
-            edit.result = SettingEdit::Result::BadValue;
-            edit.accepted = QStringLiteral("0 oder 1");
-        }
-    };
     const auto field = [&](Field f) {
         edit.corrected = storedOtherThanTyped(value, commitField(image, f, value));
     };
 
     if (const int n = presenceKey(key)) {
-        tick([&](bool on) { setExpected(image, n, on); });
+        applyTicked(edit, value, [&](bool on) { setExpected(image, n, on); });
     } else if (key == QLatin1String("CBfremd")) {
-        tick([&](bool on) { setBit(image, modeCell, foreignBit, on); });
+        applyTicked(edit, value, [&](bool on) { setBit(image, modeCell, foreignBit, on); });
     } else if (key == QLatin1String("CBmonitor")) {
-        tick([&](bool on) { setBit(image, modeCell, monitorBit, on); });
+        applyTicked(edit, value, [&](bool on) { setBit(image, modeCell, monitorBit, on); });
     } else if (key == QLatin1String("RBzeitraster")) {
-        tick([&](bool on) { setBit(image, modeCell, timeRasterBit, on); });
+        applyTicked(edit, value, [&](bool on) { setBit(image, modeCell, timeRasterBit, on); });
     } else if (key == QLatin1String("HFkanal")) {
         field(Field::Channel);
     } else if (key == QLatin1String("raster")) {

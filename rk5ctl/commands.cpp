@@ -247,18 +247,10 @@ ExitStatus Commands::programSeries(const ImageArray& cells)
         }
         // The port is free while devices are swapped.
         session.line().close();
-        out.prompt(QStringLiteral("%1 erfolgreich, %2 fehlgeschlagen. Nächstes Gerät anschließen "
-                                  "und Enter drücken, q beendet: ")
-                       .arg(succeeded)
-                       .arg(failures));
-        std::string answer;
-        if (!std::getline(std::cin, answer)) {
-            out.prompt(QStringLiteral("\n"));
-            break;
-        }
-        if (QString::fromLocal8Bit(answer.c_str())
-                .trimmed()
-                .compare(QLatin1String("q"), Qt::CaseInsensitive) == 0)
+        if (!askForNextDevice(QStringLiteral("%1 erfolgreich, %2 fehlgeschlagen. Nächstes Gerät "
+                                             "anschließen und Enter drücken, q beendet: ")
+                                  .arg(succeeded)
+                                  .arg(failures)))
             break;
     }
     const QString summary = QStringLiteral("Serie beendet: %1 erfolgreich, %2 fehlgeschlagen")
@@ -270,6 +262,20 @@ ExitStatus Commands::programSeries(const ImageArray& cells)
     }
     out.success(summary);
     return ExitStatus::Ok;
+}
+
+bool Commands::askForNextDevice(const QString& question) const
+{
+    out.prompt(question);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        // End of input: finish the prompt's line before the summary.
+        out.prompt(QStringLiteral("\n"));
+        return false;
+    }
+    return QString::fromLocal8Bit(answer.c_str())
+               .trimmed()
+               .compare(QLatin1String("q"), Qt::CaseInsensitive) != 0;
 }
 
 // --- verify -----------------------------------------------------------------

@@ -62,6 +62,9 @@ private:
     bool saveFile(const ImageArray& cells) const;
     // Reports a failed transfer and returns its status.
     ExitStatus failed(const TransferResult& result) const;
+    // Between the devices of a series: shows the question and reads a line.
+    // False when the input has ended or the answer is q.
+    bool askForNextDevice(const QString& question) const;
     void warnAboutFirmware() const;
 
     const CtlOptions& opt;

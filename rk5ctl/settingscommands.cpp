@@ -10,8 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -326,17 +324,10 @@ ExitStatus Commands::programValueSeries(const DeviceProfile& profile, const Imag
             ++value;
         }
         session.line().close();
-        out.prompt(QStringLiteral("Nächstes Gerät erhält %1%2. Anschließen und Enter drücken, "
-                                  "q beendet: ")
-                       .arg(assignment(), result.ok() ? QString() : QStringLiteral(" (wieder)")));
-        std::string answer;
-        if (!std::getline(std::cin, answer)) {
-            out.prompt(QStringLiteral("\n"));
-            break;
-        }
-        if (QString::fromLocal8Bit(answer.c_str())
-                .trimmed()
-                .compare(QLatin1String("q"), Qt::CaseInsensitive) == 0)
+        if (!askForNextDevice(
+                QStringLiteral("Nächstes Gerät erhält %1%2. Anschließen und Enter drücken, "
+                               "q beendet: ")
+                    .arg(assignment(), result.ok() ? QString() : QStringLiteral(" (wieder)"))))
             break;
     }
 

@@ -1,5 +1,6 @@
 #include "configfile.h"
 #include "fakeplatform.h"
+#include "filesizelimit.h"
 #include "testdata.h"
 #include "toolwindows.h"
 #include "uselectport.h"
@@ -9,10 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -354,16 +353,11 @@ void TestFilesAndPorts::failedSaveKeepsOldFile()
 
     // A file size limit makes writing fail part-way, for root as for anyone.
     t.window->image.EDATA.fill(200);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
-    fake.fileAnswers << file;
-    t.control<QAction>("Speichern1")->trigger();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit limit(100);
+        fake.fileAnswers << file;
+        t.control<QAction>("Speichern1")->trigger();
+    }
 
     QCOMPARE(t.text("info"), QStringLiteral(" Fehler bei \"Datei speichern!\""));
     QCOMPARE(t.infoColour(), QColor(Qt::red));

@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
+#include "filesizelimit.h"
 #endif
 
 namespace {
@@ -549,15 +548,11 @@ void TestDiagnoseWindow::saveLog()
     // A write that fails half-way (file size limit, as a full disk) leaves the old file.
     for (int i = 0; i < 200; ++i)
         t.receive(report5);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit small{1000, limit.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &small);
-    t.fake.fileAnswers = {path};
-    t.click("Button3");
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit limit(1000);
+        t.fake.fileAnswers = {path};
+        t.click("Button3");
+    }
     QCOMPARE(t.fake.takeBeeps(), 1);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), written + info5.toLatin1() + "\r\n");

@@ -1,5 +1,6 @@
 #include "appstart.h"
 #include "configfile.h"
+#include "ctlrunner.h"
 #include "fakeplatform.h"
 #include "simprocess.h"
 #include "testdata.h"
@@ -43,13 +44,6 @@ QByteArray contents(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-struct CtlRun
-{
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
 
 } // namespace
 
@@ -106,25 +100,12 @@ std::unique_ptr<SimProcess> TestRk5ctl::startSim(const QStringList& arguments)
 
 QProcess* TestRk5ctl::startCtl(const QStringList& arguments)
 {
-    auto* process = new QProcess(this);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
-    process->setProcessEnvironment(env);
-    process->start(QStringLiteral(RK5CTL_PATH), arguments);
-    return process;
+    return ::startCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), arguments, this);
 }
 
 CtlRun TestRk5ctl::ctl(const QStringList& arguments)
 {
-    std::unique_ptr<QProcess> process(startCtl(arguments));
-    process->closeWriteChannel();
-    CtlRun run;
-    if (!process->waitForFinished(30000) || process->exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process->exitCode();
-    run.out = process->readAllStandardOutput();
-    run.err = QString::fromUtf8(process->readAllStandardError());
-    return run;
+    return runCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), arguments);
 }
 
 void TestRk5ctl::readMatchesWindowSave_data()
@@ -195,7 +176,7 @@ void TestRk5ctl::infoJson()
     const CtlRun run = ctl({"info", "--json"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QJsonParseError error{};
-    const QJsonObject o = QJsonDocument::fromJson(run.out, &error).object();
+    const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     const DeviceProfile& profile = profileOf(tool);
     QCOMPARE(o.value("deviceCode").toInt(), int(profile.deviceCode));
@@ -236,7 +217,7 @@ void TestRk5ctl::programThenVerifyHiddenFile()
     QCOMPARE(differing.status, 8);
     QVERIFY(differing.err.startsWith(QStringLiteral("Fehler EEPROM Verify !!!")));
     // Cell 30 and the checksum that follows from it.
-    const QStringList listed = QString::fromUtf8(differing.out).trimmed().split(QLatin1Char('\n'));
+    const QStringList listed = differing.out.trimmed().split(QLatin1Char('\n'));
     QCOMPARE(listed.size(), 2);
     // Settings come first, then the cells no setting covers.
     QVERIFY(listed[0].startsWith(QStringLiteral("Prüfsumme: ")));

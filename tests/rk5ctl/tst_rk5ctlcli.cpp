@@ -1,4 +1,5 @@
 #include "configimage.h"
+#include "ctlrunner.h"
 #include "simprocess.h"
 
 #include <QDir>
@@ -12,13 +13,6 @@
 #include <memory>
 
 namespace {
-
-struct CtlRun
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 const QString goneDevice = QStringLiteral("/dev/rk5-test-no-such-tty");
 
@@ -82,16 +76,7 @@ void TestRk5ctlCli::cleanup()
 
 CtlRun TestRk5ctlCli::ctl(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(RK5CTL_PATH), arguments);
-    process.closeWriteChannel();
-    CtlRun run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), arguments);
 }
 
 void TestRk5ctlCli::port_data()

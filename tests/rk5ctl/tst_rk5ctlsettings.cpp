@@ -1,3 +1,4 @@
+#include "ctlrunner.h"
 #include "devicekinds.h"
 #include "simprocess.h"
 #include "testdata.h"
@@ -12,13 +13,6 @@
 namespace {
 
 constexpr int transferMs = 15000;
-
-struct CtlRun
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 // An image as a tool of an older version programmed it: refresh cells set,
 // version 1.01 stamped where the device has version cells, checksum valid.
@@ -95,25 +89,12 @@ std::unique_ptr<SimProcess> TestRk5ctlSettings::startSim(const QString& device,
 
 QProcess* TestRk5ctlSettings::startCtl(const QStringList& arguments)
 {
-    auto* process = new QProcess(this);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
-    process->setProcessEnvironment(env);
-    process->start(QStringLiteral(RK5CTL_PATH), arguments);
-    return process;
+    return ::startCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), arguments, this);
 }
 
 CtlRun TestRk5ctlSettings::ctl(const QStringList& arguments)
 {
-    std::unique_ptr<QProcess> process(startCtl(arguments));
-    process->closeWriteChannel();
-    CtlRun run;
-    if (!process->waitForFinished(30000) || process->exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process->exitCode();
-    run.out = QString::fromUtf8(process->readAllStandardOutput());
-    run.err = QString::fromUtf8(process->readAllStandardError());
-    return run;
+    return runCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), arguments);
 }
 
 void TestRk5ctlSettings::readThenVerify_data()
