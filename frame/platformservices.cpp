@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIdentityProxyModel>
 #include <QPointer>
 #include <memory>
 
@@ -54,6 +55,27 @@ QStringList qtNameFilters(const QString& filter)
     return filters;
 }
 
+namespace {
+
+// The file dialog's folder contents without the picture Qt's file system model
+// gives the first column's heading: that model makes a new image for each
+// request, so each paint of the heading left one more pixmap in the
+// application's pixmap cache, and a window grew with every load and save.
+class FileDialogContents : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role == Qt::DecorationRole)
+            return {};
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+
+} // namespace
+
 QString PlatformServices::chooseFile(QWidget* parent, const FileDialogSettings& settings)
 {
     // One dialog per window, kept between uses: every new file dialog leaves its
@@ -66,6 +88,7 @@ QString PlatformServices::chooseFile(QWidget* parent, const FileDialogSettings& 
     if (!dialog) {
         dialog = new QFileDialog(owner);
         dialog->setObjectName(name);
+        dialog->setProxyModel(new FileDialogContents(dialog));
         if (!owner)
             withoutWindow.reset(dialog);
     }
