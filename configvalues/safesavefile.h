@@ -6,10 +6,12 @@
 
 // Saves a file in full or not at all, and only as a file: the bytes go to a new
 // file beside the target, which replaces the target once it is complete and on
-// the disk. The target must be a regular file or a name not in use; a FIFO, a
-// device, a folder, a socket, a symbolic link that points nowhere or into a loop
-// is refused and stays as it is. A symbolic link to a regular file is followed:
-// the file it points at is replaced and the link stays.
+// the disk. The new file has no name until then where the file system allows
+// it, so a save that is killed leaves nothing behind; elsewhere a save removes
+// the named files that killed saves left in its folder. The target must be a regular file or a name
+// not in use; a FIFO, a device, a folder, a socket, a symbolic link that points nowhere or into a
+// loop is refused and stays as it is. A symbolic link to a regular file is followed: the file it
+// points at is replaced and the link stays.
 //
 // Failures are reported by errorString() in the programs' own language.
 class SafeSaveFile : public QIODevice
@@ -29,6 +31,10 @@ public:
     // Why `path` may not be saved to: empty for a regular file or a new name.
     static QString whyNotSavable(const QString& path);
 
+    // Whether saves may write into a file without a name (on by default); off,
+    // they use a named one beside the target, as on file systems without them.
+    static void setUnnamedTemporaries(bool allowed);
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 size) override;
@@ -36,6 +42,7 @@ protected:
 private:
     void fail(const QString& cause);
     void discard();
+    bool giveName();
 
     QString path;
     struct Private;

@@ -1,5 +1,6 @@
 #include "portlock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,57 +64,128 @@ QString describe(pid_t pid)
     return QStringLiteral("%1 (PID %2)").arg(programName(pid)).arg(pid);
 }
 
+// What a lock file is worth.
 struct LockState
 {
-    bool exists = false;
-    bool held = false; // a running program holds it
-    pid_t owner = 0;   // the process the file names, if any
+    enum class Kind {
+        Absent,
+        Stale,      // its process is gone (removed when asked to)
+        Held,       // a running program holds it
+        BeingTaken, // just created, naming no process yet
+        NotAFile,   // a FIFO, a link, a folder, ...: never opened for reading
+        Unreadable, // left to QSerialPort, which fails on it without harm
+    } kind = Kind::Absent;
+    pid_t owner = 0; // the process the file names, if any
+    mode_t type = 0; // NotAFile: the file's type bits
 };
 
-// Looks at a lock file. Qt's lock files hold "pid\nname\nhost\n" and their owner
-// keeps a flock on them while it lives, so a free flock means the owner is gone
-// even if its number now belongs to another process. Other programs write the
-// number alone ("   1234\n") and take no flock; for them the number decides.
-// With `remove`, a lock that no running program holds is deleted.
+// The process a lock names: the first number of its first line, in each common
+// format ("1234\n", "%10d\n", minicom's "      1234 minicom user\n", Qt's
+// "1234\nname\nhost\n..."), or a binary 4-byte number as older programs write
+// it. 0 when it names none.
+pid_t ownerNamed(const QByteArray& content)
+{
+    const QByteArray firstLine = content.split('\n').value(0).simplified();
+    bool numbered = false;
+    const qint64 number = firstLine.split(' ').value(0).toLongLong(&numbered);
+    if (numbered)
+        return number > 0 && number <= std::numeric_limits<pid_t>::max() ? pid_t(number) : 0;
+    // Four bytes that are no text: a number in the machine's own byte order.
+    if (content.size() == sizeof(std::int32_t)) {
+        std::int32_t binary = 0;
+        std::memcpy(&binary, content.constData(), sizeof binary);
+        return binary > 0 ? pid_t(binary) : 0;
+    }
+    return 0;
+}
+
+// Words for what a file is that stands where a lock file should be.
+QString kindOf(mode_t type)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("PortLock", text); };
+    if (S_ISLNK(type))
+        return tr("ein symbolischer Verweis");
+    if (S_ISFIFO(type))
+        return tr("eine FIFO (benannte Pipe)");
+    if (S_ISDIR(type))
+        return tr("ein Ordner");
+    if (S_ISCHR(type) || S_ISBLK(type))
+        return tr("ein Gerät");
+    if (S_ISSOCK(type))
+        return tr("ein Socket");
+    return tr("etwas anderes");
+}
+
+// Looks at a lock file without ever waiting on it: it is opened only when it is a
+// regular file, without following a link and without blocking (a FIFO swapped in
+// at the last moment is seen by fstat and refused).
+//
+// Qt's lock files hold "pid\nname\nhost\n" and their owner keeps a flock on them
+// while it lives, so a free flock means the owner is gone even if its number now
+// belongs to another process. Other programs write the number alone (padded or
+// not, with or without their name after it, or as binary) and take no flock; for
+// them a running process of that number holds the lock. With `remove`, a stale
+// lock is deleted.
 LockState inspect(const QString& path, bool remove)
 {
     LockState state;
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        state.exists = errno != ENOENT;
-        state.held = state.exists; // unreadable: leave it to QSerialPort
+    struct stat named
+    {
+    };
+    if (::lstat(name.constData(), &named) != 0) {
+        state.kind = errno == ENOENT ? LockState::Kind::Absent : LockState::Kind::Unreadable;
         return state;
     }
-    state.exists = true;
+    if (!S_ISREG(named.st_mode)) {
+        state.kind = LockState::Kind::NotAFile;
+        state.type = named.st_mode & S_IFMT;
+        return state;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            state.kind = LockState::Kind::Absent;
+        } else if (errno == ELOOP) {
+            state.kind = LockState::Kind::NotAFile; // became a link meanwhile
+            state.type = S_IFLNK;
+        } else {
+            state.kind = LockState::Kind::Unreadable;
+        }
+        return state;
+    }
+    struct stat opened
+    {
+    };
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        state.kind = LockState::Kind::NotAFile;
+        state.type = opened.st_mode & S_IFMT;
+        ::close(fd);
+        return state;
+    }
     const bool flocked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     char buffer[256];
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     const QByteArray content = n > 0 ? QByteArray(buffer, qsizetype(n)) : QByteArray();
-    const QList<QByteArray> lines = content.split('\n');
-    bool numbered = false;
-    const qint64 pid = lines.value(0).trimmed().toLongLong(&numbered);
-    if (numbered && pid > 0 && pid <= std::numeric_limits<pid_t>::max())
-        state.owner = pid_t(pid);
-    const bool qtForm = lines.size() >= 3;
-    state.held = flocked || (!qtForm && isRunning(state.owner));
-    // A file without content and without flock may be one that its creator is
-    // about to lock: only one that has stood for a while is taken as left behind.
-    struct stat status
-    {
-    };
-    if (!state.held && content.isEmpty() && ::fstat(fd, &status) == 0 &&
-        std::abs(qint64(::time(nullptr)) - qint64(status.st_mtime)) < 2)
-        state.held = true;
+    state.owner = ownerNamed(content);
+    const bool qtForm = content.split('\n').size() >= 3;
+    if (flocked || (!qtForm && isRunning(state.owner)))
+        state.kind = LockState::Kind::Held;
+    // A file that names no process yet may be one whose creator is about to write
+    // its number: only one that has stood for a while is taken as left behind.
+    else if (state.owner == 0 && std::abs(qint64(::time(nullptr)) - qint64(opened.st_mtime)) < 2)
+        state.kind = LockState::Kind::BeingTaken;
+    else
+        state.kind = LockState::Kind::Stale;
 
-    if (remove && !state.held) {
+    if (remove && state.kind == LockState::Kind::Stale) {
         // Only the file looked at goes: had another program replaced it by its own
         // lock in the meantime, that lock stays.
-        struct stat open
+        struct stat now
         {
-        }, named{};
-        if (::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 &&
-            open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+        };
+        if (::lstat(name.constData(), &now) == 0 && opened.st_dev == now.st_dev &&
+            opened.st_ino == now.st_ino)
             ::unlink(name.constData());
     }
     ::close(fd);
@@ -168,14 +242,29 @@ QString lockFilePath(const QString& device)
     return {};
 }
 
-bool clearStaleLock(const QString& device)
+Check clearStaleLock(const QString& device)
 {
+    Check check;
     const QString path = lockFilePath(device);
     if (path.isEmpty())
-        return true;
+        return check;
     // The guard first: while it stands, QSerialPort will not remove a stale lock.
-    inspect(path + QStringLiteral(".rmlock"), true);
-    return !inspect(path, true).held;
+    const QString guardPath = path + QStringLiteral(".rmlock");
+    const LockState guard = inspect(guardPath, true);
+    if (guard.kind == LockState::Kind::NotAFile)
+        return {Obstacle::NotAFile, guardPath, {}, kindOf(guard.type)};
+    const LockState lock = inspect(path, true);
+    switch (lock.kind) {
+    case LockState::Kind::NotAFile:
+        return {Obstacle::NotAFile, path, {}, kindOf(lock.type)};
+    case LockState::Kind::Held:
+        return {Obstacle::Held, path, isRunning(lock.owner) ? describe(lock.owner) : QString(), {}};
+    case LockState::Kind::BeingTaken:
+        return {Obstacle::BeingTaken, path, {}, {}};
+    default:
+        break;
+    }
+    return check;
 }
 
 QString holderOf(const QString& device)
@@ -185,7 +274,7 @@ QString holderOf(const QString& device)
     const QString path = lockFilePath(device);
     if (!path.isEmpty()) {
         const LockState lock = inspect(path, false);
-        if (lock.held && isRunning(lock.owner))
+        if (lock.kind == LockState::Kind::Held && isRunning(lock.owner))
             pids.append(lock.owner);
     }
     for (const pid_t pid : processesWithOpen(device)) {
@@ -204,9 +293,9 @@ QString lockFilePath(const QString&)
     return {};
 }
 
-bool clearStaleLock(const QString&)
+Check clearStaleLock(const QString&)
 {
-    return true;
+    return {};
 }
 
 QString holderOf(const QString&)

@@ -7,18 +7,37 @@
 //
 // A program that is killed can leave such a file behind, empty or naming a
 // process that is gone; QSerialPort then refuses the port for half a minute.
-// These functions tell such a stale lock from one a running program holds, and
-// name the program that holds a port.
+// Worse, QSerialPort takes a lock in another program's format (the number alone,
+// or minicom's "PID minicom user") for a stale one of its own and deletes it, and
+// it waits forever on a lock file that is a FIFO. These functions look at a lock
+// before QSerialPort does: they remove only a lock whose process is gone, tell
+// which program holds a live one, and refuse anything that is no regular file.
 namespace PortLock {
+
+// Why a device's lock keeps it from being opened.
+enum class Obstacle {
+    None,       // no lock, or only a stale one (now removed)
+    Held,       // a running program holds the lock
+    BeingTaken, // a lock just created that names no process yet
+    NotAFile,   // the lock (or its removal guard) is a FIFO, a link, a folder, ...
+};
+
+struct Check
+{
+    Obstacle obstacle = Obstacle::None;
+    QString lockFile; // the file that is in the way
+    QString holder;   // Held: "NAME (PID n)", empty when the process cannot be seen
+    QString kind;     // NotAFile: what the file is, in words ("eine FIFO")
+};
 
 // The lock file for a device as QSerialPort names it, in the first usable lock
 // folder; empty when there is none (or off Unix).
 QString lockFilePath(const QString& device);
 
-// Removes the device's lock file, and the guard a program leaves while it
-// removes one, when no running program holds them. Returns false when a running
-// program holds the lock.
-bool clearStaleLock(const QString& device);
+// Looks at the device's lock file and at the guard a program leaves while it
+// removes one. A lock whose process is gone (or an empty one that has stood for
+// a while) is removed; anything else is left as it is and reported.
+Check clearStaleLock(const QString& device);
 
 // Who keeps the device from being opened: "NAME (PID n)" for a running program
 // that holds its lock or has the device open, several joined by ", "; empty

@@ -94,6 +94,33 @@ QString openFailure(const QString& comName, const QString& device,
         .arg(port, portCause(error, systemText));
 }
 
+// Why a lock keeps the port shut.
+QString lockRefusal(const QString& comName, const QString& device, const PortLock::Check& lock)
+{
+    const QString port =
+        comName == device ? comName : QStringLiteral("%1 (%2)").arg(comName, device);
+    switch (lock.obstacle) {
+    case PortLock::Obstacle::Held: {
+        const QString holder = PortLock::holderOf(device);
+        if (!holder.isEmpty() || !lock.holder.isEmpty())
+            return QSerialPortLine::tr("%1 ist belegt: %2 hat den Port geöffnet")
+                .arg(port, holder.isEmpty() ? lock.holder : holder);
+        return QSerialPortLine::tr("%1 ist belegt: ein anderes Programm hält die Sperrdatei %2")
+            .arg(port, lock.lockFile);
+    }
+    case PortLock::Obstacle::BeingTaken:
+        return QSerialPortLine::tr("%1 ist belegt: ein anderes Programm öffnet den Port gerade")
+            .arg(port);
+    case PortLock::Obstacle::NotAFile:
+        return QSerialPortLine::tr("%1 wird nicht geöffnet: die Sperrdatei %2 ist keine "
+                                   "gewöhnliche Datei, sondern %3; bitte prüfen und entfernen")
+            .arg(port, lock.lockFile, lock.kind);
+    case PortLock::Obstacle::None:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 QSerialPortLine::QSerialPortLine(QObject* parent) : SerialLine(parent)
@@ -139,8 +166,13 @@ bool QSerialPortLine::open()
 
     const QScopedValueRollback quietWhileOpening(quiet, true);
     // A lock left by a program that was killed would keep the port shut for half
-    // a minute; one a running program holds stays and makes the open fail below.
-    PortLock::clearStaleLock(device);
+    // a minute, so it goes; any other lock refuses the port here, before QSerialPort
+    // could take a foreign lock for a stale one of its own or wait on a FIFO.
+    const PortLock::Check lock = PortLock::clearStaleLock(device);
+    if (lock.obstacle != PortLock::Obstacle::None) {
+        lastError = lockRefusal(comName, device, lock);
+        return false;
+    }
     port.setPortName(device);
     port.setBaudRate(QSerialPort::Baud9600);
     port.setDataBits(QSerialPort::Data8);

@@ -113,18 +113,26 @@ bool PortBinding::bind(const QString& name, const QString& device, bool force, Q
         {
         };
         const QString oldTarget = readLink(encodedPath);
-        // Terminal numbers are given out again: that the target exists does not
-        // show that the simulator which bound it still runs.
-        const bool live = ::stat(encodedPath.constData(), &pointee) == 0;
+        const bool present = ::stat(encodedPath.constData(), &pointee) == 0;
+        // Only a binding a simulator made and left when it ended is ours to replace:
+        // terminal numbers are given out again, so that the target exists does not
+        // show that the simulator still runs, and a link to a device that is missing
+        // is as likely an adapter unplugged right now as a stale one.
         const Owner owner = ownerOf(recordPath, oldTarget);
-        if (live && owner.state != Owner::State::Gone && !force) {
-            error = owner.state == Owner::State::Running
-                        ? QStringLiteral("%1 is bound to %2 by rk5sim (process %3), which still "
-                                         "runs; use --force to replace it")
-                              .arg(name, oldTarget, owner.pid)
-                        : QStringLiteral("%1 is bound to %2, which exists; use --force to "
-                                         "replace it")
-                              .arg(name, oldTarget);
+        if (owner.state != Owner::State::Gone && !force) {
+            if (owner.state == Owner::State::Running)
+                error = QStringLiteral("%1 is bound to %2 by rk5sim (process %3), which still "
+                                       "runs; use --force to replace it")
+                            .arg(name, oldTarget, owner.pid);
+            else if (present)
+                error = QStringLiteral("%1 is bound to %2, which exists; use --force to "
+                                       "replace it")
+                            .arg(name, oldTarget);
+            else
+                error = QStringLiteral("%1 is bound to %2, which is missing right now (an "
+                                       "adapter that is unplugged?); rk5sim did not make this "
+                                       "binding and leaves it; use --force to replace it")
+                            .arg(name, oldTarget);
             return false;
         }
         if (::unlink(encodedPath.constData()) != 0) {

@@ -22,10 +22,10 @@ public:
     static bool isValidName(const QString& name);
     static QString aliasFolder();
 
-    // Links `name` to `device`. A link to a device that no longer exists, or one
-    // left by a simulator that no longer runs, is stale and replaced; a link to an
-    // existing device (a real adapter, a running simulator), or anything that is
-    // no link, is left alone unless `force` (links only). Returns false and sets
+    // Links `name` to `device`. A link left by a simulator that no longer runs (its
+    // owner record names the link's target) is stale and replaced; any other link
+    // (a real adapter, plugged in or not, a running simulator) is left alone
+    // unless `force`, and anything that is no link always. Returns false and sets
     // `error` when the binding was not made.
     bool bind(const QString& name, const QString& device, bool force, QString& error);
     void release();

@@ -90,9 +90,11 @@ const Option optionTable[] = {
     {"bind", "COMn",
      "Bind this COM name to the pseudo-terminal: the link "
      "$XDG_CONFIG_HOME/rk5tools/ports/COMn (default ~/.config/...), "
-     "removed again at the end. A link to a device that is gone, or one left by a "
-     "simulator that no longer runs, is replaced."},
-    {"force", nullptr, "With --bind: replace a link that points at an existing device."},
+     "removed again at the end. A link left by a simulator that no longer runs is "
+     "replaced; any other link is left alone."},
+    {"force", nullptr,
+     "With --bind: replace a link that rk5sim did not make (a real adapter, plugged in "
+     "or not) or that a running simulator holds."},
     {"verbose", nullptr, "Print one line per request to standard error."},
     {"frames", "file",
      "Receiver: stream the diagnostic frames of this script (a regular file of at "

@@ -7,12 +7,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +25,14 @@ QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Dates a file back by a minute, as a file left some time ago is.
+void makeOld(const QString& path)
+{
+    const timespec minuteAgo{::time(nullptr) - 60, 0};
+    const timespec times[2] = {minuteAgo, minuteAgo};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 mode_t typeOf(const QString& path)
@@ -47,6 +59,10 @@ private Q_SLOTS:
     void followsALinkToAFile();
     void failedWritesSayWhy_data();
     void failedWritesSayWhy();
+    void killedSaveLeavesNothing_data();
+    void killedSaveLeavesNothing();
+    void removesOnlyLeftovers_data();
+    void removesOnlyLeftovers();
     void loadCausesAreGerman_data();
     void loadCausesAreGerman();
 
@@ -226,6 +242,116 @@ void TestSafeSaveFile::failedWritesSayWhy()
     QVERIFY(!saved);
     QCOMPARE(error, cause);
     onlyLeft({QStringLiteral("plain")});
+}
+
+void TestSafeSaveFile::killedSaveLeavesNothing_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("file without a name") << true;
+    QTest::newRow("named file (file system without unnamed ones)") << false;
+}
+
+// A save killed while it writes leaves the old file whole and, once the next save
+// in the folder has run, nothing else.
+void TestSafeSaveFile::killedSaveLeavesNothing()
+{
+    QFETCH(bool, unnamed);
+    const QString target = path("target.e01");
+    QString error;
+    QVERIFY2(saveWholeFile(target, "old\r\n", error), qPrintable(error));
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        SafeSaveFile::setUnnamedTemporaries(unnamed);
+        SafeSaveFile file(target);
+        if (file.open(QIODevice::WriteOnly) && file.write("half of the n") > 0)
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(contentOf(target), QByteArray("old\r\n"));
+    if (unnamed) {
+        onlyLeft({QStringLiteral("target.e01")});
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    for (const QString& name : QDir(dir->path()).entryList(QDir::Files | QDir::Hidden))
+        makeOld(dir->filePath(name));
+    QVERIFY2(saveWholeFile(path("other.e01"), "other\r\n", error), qPrintable(error));
+    onlyLeft({QStringLiteral("target.e01"), QStringLiteral("other.e01")});
+    QCOMPARE(contentOf(target), QByteArray("old\r\n"));
+}
+
+void TestSafeSaveFile::removesOnlyLeftovers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");  // file, link, folder
+    QTest::addColumn<QString>("state"); // old, new, held (by a running save), foreign (owner)
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("left by a killed save") << "a.e01.rk5-Ab3dE9"
+                                           << "file"
+                                           << "old" << true;
+    QTest::newRow("of a save that is running") << "a.e01.rk5-Ab3dE9"
+                                               << "file"
+                                               << "held" << false;
+    QTest::newRow("of a save just starting") << "a.e01.rk5-Ab3dE9"
+                                             << "file"
+                                             << "new" << false;
+    QTest::newRow("of another user") << "a.e01.rk5-Ab3dE9"
+                                     << "file"
+                                     << "foreign" << false;
+    QTest::newRow("a link") << "a.e01.rk5-Ab3dE9"
+                            << "link"
+                            << "old" << false;
+    QTest::newRow("a folder") << "a.e01.rk5-Ab3dE9"
+                              << "folder"
+                              << "old" << false;
+    QTest::newRow("a user's backup") << "a.e01.backup"
+                                     << "file"
+                                     << "old" << false;
+    QTest::newRow("mark, too few letters") << "a.e01.rk5-Ab3dE"
+                                           << "file"
+                                           << "old" << false;
+}
+
+// A save removes what killed saves left in its folder, and nothing else.
+void TestSafeSaveFile::removesOnlyLeftovers()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, state);
+    QFETCH(bool, removed);
+    const QString planted = dir->filePath(name);
+    const QByteArray encoded = QFile::encodeName(planted);
+    int held = -1;
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(path("a.e01"), planted));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir->path()).mkdir(name));
+    } else {
+        held = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(held >= 0);
+        QVERIFY(::write(held, "part", 4) == 4);
+        if (state == QLatin1String("held"))
+            QVERIFY(::flock(held, LOCK_EX | LOCK_NB) == 0);
+        if (state == QLatin1String("foreign") && ::chown(encoded.constData(), 65534, 65534) != 0)
+            QSKIP("cannot give a file to another user");
+    }
+    if (state != QLatin1String("new"))
+        makeOld(planted);
+
+    QString error;
+    const bool saved = saveWholeFile(path("a.e01"), "new\r\n", error);
+    if (held >= 0)
+        ::close(held);
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(typeOf(planted) == 0, removed);
+    onlyLeft(removed ? QStringList{QStringLiteral("a.e01")}
+                     : QStringList{QStringLiteral("a.e01"), name});
 }
 
 void TestSafeSaveFile::loadCausesAreGerman_data()

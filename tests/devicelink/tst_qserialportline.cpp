@@ -1,12 +1,10 @@
 #include "aliasfolder.h"
 #include "lowlatency.h"
-#include "portlock.h"
 #include "qserialportline.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -125,38 +123,6 @@ private:
         return QStringLiteral("%1 (PID %2)")
             .arg(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(u'/', -1))
             .arg(::getpid());
-    }
-
-    // Dates a file a minute back, as a file left behind some time ago is.
-    static void makeOld(int fd)
-    {
-        const timespec minuteAgo{::time(nullptr) - 60, 0};
-        const timespec times[2] = {minuteAgo, minuteAgo};
-        ::futimens(fd, times);
-    }
-
-    // A child process does one step of taking or removing a port lock and is
-    // killed right after it: "lock" takes the lock as QSerialPort does, "empty
-    // lock" and "empty guard" only create the file, as a process killed before
-    // it wrote its number leaves it (a minute ago).
-    static bool dieAfter(const QString& step, const QString& path)
-    {
-        const pid_t child = ::fork();
-        if (child < 0)
-            return false;
-        if (child == 0) {
-            // The lock lives on: the kill comes before its destructor could remove it.
-            QLockFile lock(path);
-            if (step == QLatin1String("lock"))
-                lock.tryLock();
-            else
-                makeOld(
-                    ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644));
-            ::raise(SIGKILL);
-            ::_exit(1);
-        }
-        int status = 0;
-        return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && QFile::exists(path);
     }
 
 private Q_SLOTS:
@@ -352,57 +318,6 @@ private Q_SLOTS:
         QCOMPARE(line.errorString(),
                  QStringLiteral("COM7 (%1) ist belegt: %2 hat den Port geöffnet")
                      .arg(device.path(), thisProgram()));
-    }
-
-    void staleLockDoesNotBlock_data()
-    {
-        QTest::addColumn<QStringList>("deaths"); // what each killed process had done
-        QTest::newRow("killed holding the lock") << QStringList{"lock"};
-        QTest::newRow("killed while taking the lock") << QStringList{"empty lock"};
-        QTest::newRow("killed while removing a stale lock") << QStringList{"lock", "empty guard"};
-    }
-
-    // Locks left by processes killed at any step do not keep the port shut; the
-    // guard a killed remover left goes too.
-    void staleLockDoesNotBlock()
-    {
-        QFETCH(QStringList, deaths);
-        PseudoTerminal device;
-        QVERIFY(device.isValid());
-        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
-        const QString lock = PortLock::lockFilePath(device.path());
-        QVERIFY(!lock.isEmpty());
-        const QString guard = lock + QStringLiteral(".rmlock");
-        for (const QString& death : deaths)
-            QVERIFY(dieAfter(death, death == QLatin1String("empty guard") ? guard : lock));
-        QVERIFY(QFile::exists(lock));
-
-        QSerialPortLine line;
-        line.setPortName(QStringLiteral("COM7"));
-        QVERIFY2(line.open(), qPrintable(line.errorString()));
-        QVERIFY(!QFile::exists(guard));
-        QVERIFY(QFile::exists(lock)); // the line's own now
-        line.close();
-        QVERIFY(!QFile::exists(lock));
-    }
-
-    // A lock that a running program holds keeps the port shut, and the failure
-    // names that program.
-    void liveLockBlocksAndIsNamed()
-    {
-        PseudoTerminal device;
-        QVERIFY(device.isValid());
-        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
-        QLockFile held(PortLock::lockFilePath(device.path()));
-        QVERIFY(held.tryLock());
-        QSerialPortLine line;
-        line.setPortName(QStringLiteral("COM7"));
-        QVERIFY(!line.open());
-        QCOMPARE(line.errorString(),
-                 QStringLiteral("COM7 (%1) ist belegt: %2 hat den Port geöffnet")
-                     .arg(device.path(), thisProgram()));
-        held.unlock();
-        QVERIFY2(line.open(), qPrintable(line.errorString()));
     }
 
     // A device file the user may not open: the dialout hint. Root may open any

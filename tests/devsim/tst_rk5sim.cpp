@@ -456,8 +456,17 @@ void TestRk5sim::existingBinding_data()
     QTest::addColumn<QString>("leftRecord");
     QTest::addColumn<bool>("force");
     QTest::addColumn<bool>("binds");
-    QTest::newRow("stale link") << "link:/nonexistent/pts/99"
-                                << "" << false << true;
+    QTest::newRow("stale link of a simulator") << "link:/nonexistent/pts/99"
+                                               << "/nonexistent/pts/99" << false << true;
+    // An adapter unplugged right now: its binding is the user's, not a stale one.
+    const QString unplugged =
+        QStringLiteral("link:/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    QTest::newRow("unplugged adapter by id") << unplugged << "" << false << false;
+    QTest::newRow("unplugged adapter") << "link:/dev/ttyUSB0"
+                                       << "" << false << false;
+    QTest::newRow("unplugged adapter, record of another")
+        << unplugged << "/dev/pts/99" << false << false;
+    QTest::newRow("unplugged adapter, forced") << unplugged << "" << true << true;
     QTest::newRow("live link") << "link:/dev/null"
                                << "" << false << false;
     QTest::newRow("live link, forced") << "link:/dev/null"
@@ -487,6 +496,9 @@ void TestRk5sim::existingBinding()
         record.write("999999 " + QFile::encodeName(leftRecord) + '\n');
     }
     const QString oldTarget = existing.section(u':', 1);
+    if (QTest::currentDataTag() == QLatin1String("unplugged adapter") &&
+        QFileInfo::exists(oldTarget))
+        QSKIP("an adapter is plugged in at /dev/ttyUSB0");
     if (existing == QLatin1String("file")) {
         QFile file(link);
         QVERIFY(file.open(QIODevice::WriteOnly));
