@@ -1,5 +1,8 @@
 #include "logview.h"
 
+#include "logviewaccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -19,10 +22,32 @@ constexpr int caretRoom = 4;
 // The scroll bar shows the log's growth at most this often: redrawing it for
 // every line would cost more than the line itself.
 constexpr int barPaintMs = 40;
+
+bool isKey(const QKeyEvent* event, Qt::KeyboardModifiers modifiers, int key)
+{
+    return (event->modifiers() & ~Qt::KeypadModifier) == modifiers && event->key() == key;
+}
+
+bool isUndoKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Undo) || isKey(event, Qt::ControlModifier, Qt::Key_Z);
+}
+
+bool isRedoKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Redo) || isKey(event, Qt::ControlModifier, Qt::Key_Y) ||
+           isKey(event, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+}
 } // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(logViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    setAccessibleName(QStringLiteral("Log"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
@@ -179,16 +204,27 @@ void LogView::appendLine(const QString& text)
     const QRect row = rowRect(added);
     if (row.intersects(viewport()->rect()))
         viewport()->update(row);
+    checkDisk();
+}
+
+void LogView::checkDisk()
+{
+    if (log.diskFailing() != diskWasFailing) {
+        diskWasFailing = log.diskFailing();
+        emit diskFailing(diskWasFailing, log.diskError());
+    }
 }
 
 void LogView::clear()
 {
+    forgetUndo();
     log.clear();
     caret = anchor = Position{};
     following = true;
     updateScrollRange();
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    checkDisk();
 }
 
 void LogView::followEnd()
@@ -285,6 +321,8 @@ void LogView::moveCaret(Position to, bool extend)
     caret = to;
     if (!extend)
         anchor = caret;
+    typingOpen = false;
+    caretChanged();
     // Away from the last line the view stays where the user works.
     if (caret.line < lastLine())
         following = false;
@@ -321,11 +359,18 @@ void LogView::keyPressEvent(QKeyEvent* event)
             QGuiApplication::clipboard()->setText(selectedText());
         return;
     }
+    if (isUndoKey(event)) {
+        undo();
+        return;
+    }
+    if (isRedoKey(event)) {
+        redo();
+        return;
+    }
     if (event->matches(QKeySequence::Cut)) {
         if (hasSelection()) {
             QGuiApplication::clipboard()->setText(selectedText());
             deleteSelection();
-            edited();
         }
         return;
     }
@@ -336,6 +381,8 @@ void LogView::keyPressEvent(QKeyEvent* event)
     if (event->matches(QKeySequence::SelectAll)) {
         anchor = {};
         caret = {lastLine(), lineText(lastLine()).size()};
+        typingOpen = false;
+        caretChanged();
         viewport()->update();
         return;
     }
@@ -401,10 +448,24 @@ void LogView::keyPressEvent(QKeyEvent* event)
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (plain && !typed.isEmpty() &&
         std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {
-        insertText(typed);
+        insertText(typed, true);
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool LogView::event(QEvent* event)
+{
+    // The undo keys belong to the log while it has the focus, whatever shortcut
+    // the window may have on them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isUndoKey(key) || isRedoKey(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void LogView::mousePressEvent(QMouseEvent* event)
@@ -422,28 +483,22 @@ void LogView::mouseMoveEvent(QMouseEvent* event)
 
 // --- edits --------------------------------------------------------------------
 
-void LogView::insertText(const QString& text)
+void LogView::insertText(const QString& text, bool typed)
 {
-    deleteSelection();
-    if (log.isEmpty())
-        log.append(QString());
     QString clean = text;
     clean.remove(QLatin1Char('\r'));
-    const QStringList pieces = clean.split(QLatin1Char('\n'));
-    const QString current = log.line(caret.line);
-    const QString after = current.mid(caret.column);
-    QString first = current.left(caret.column) + pieces.first();
-    if (pieces.size() == 1) {
-        log.replace(caret.line, first + after);
-        caret.column = first.size();
-    } else {
-        log.replace(caret.line, first);
-        for (qsizetype k = 1; k < pieces.size(); ++k)
-            log.insert(caret.line + k, pieces[k] + (k + 1 == pieces.size() ? after : QString()));
-        caret = {caret.line + pieces.size() - 1, pieces.last().size()};
-    }
-    anchor = caret;
-    edited();
+    QStringList lines = clean.split(QLatin1Char('\n'));
+    const Position from = std::min(caret, anchor);
+    const Position to = std::max(caret, anchor);
+    const QString before = lineText(from.line).left(from.column);
+    const QString after = lineText(to.line).mid(to.column);
+    const qsizetype pieces = lines.size();
+    const Position end{from.line + pieces - 1,
+                       (pieces == 1 ? before.size() : 0) + lines.last().size()};
+    lines.first().prepend(before);
+    lines.last().append(after);
+    applyEdit(from.line, log.isEmpty() ? 0 : to.line - from.line + 1, lines, end,
+              typed && pieces == 1 && !hasSelection());
 }
 
 void LogView::deleteSelection()
@@ -453,13 +508,10 @@ void LogView::deleteSelection()
     const Position from = std::min(caret, anchor);
     const Position to = std::max(caret, anchor);
     const QString joined = log.line(from.line).left(from.column) + log.line(to.line).mid(to.column);
-    if (joined.isEmpty() && from.line == 0 && to.line == lastLine()) {
-        log.clear();
-    } else {
-        log.replace(from.line, joined);
-        log.remove(from.line + 1, to.line - from.line);
-    }
-    caret = anchor = from;
+    if (joined.isEmpty() && from.line == 0 && to.line == lastLine())
+        applyEdit(0, log.size(), {}, from, false);
+    else
+        applyEdit(from.line, to.line - from.line + 1, {joined}, from, false);
 }
 
 void LogView::deleteBackward()
@@ -469,18 +521,12 @@ void LogView::deleteBackward()
     } else if (caret.column > 0) {
         QString text = log.line(caret.line);
         text.remove(caret.column - 1, 1);
-        log.replace(caret.line, text);
-        --caret.column;
+        applyEdit(caret.line, 1, {text}, {caret.line, caret.column - 1}, false);
     } else if (caret.line > 0) {
         const QString previous = log.line(caret.line - 1);
-        log.replace(caret.line - 1, previous + log.line(caret.line));
-        log.remove(caret.line);
-        caret = {caret.line - 1, previous.size()};
-    } else {
-        return;
+        applyEdit(caret.line - 1, 2, {previous + log.line(caret.line)},
+                  {caret.line - 1, previous.size()}, false);
     }
-    anchor = caret;
-    edited();
 }
 
 void LogView::deleteForward()
@@ -492,22 +538,205 @@ void LogView::deleteForward()
     } else if (caret.column < log.line(caret.line).size()) {
         QString text = log.line(caret.line);
         text.remove(caret.column, 1);
-        log.replace(caret.line, text);
+        applyEdit(caret.line, 1, {text}, caret, false);
     } else if (caret.line < lastLine()) {
-        log.replace(caret.line, log.line(caret.line) + log.line(caret.line + 1));
-        log.remove(caret.line + 1);
-    } else {
-        return;
+        applyEdit(caret.line, 2, {log.line(caret.line) + log.line(caret.line + 1)}, caret, false);
     }
-    anchor = caret;
+}
+
+void LogView::applyEdit(qsizetype first, qsizetype n, const QStringList& lines, Position after,
+                        bool typed)
+{
+    // Characters typed one after another on one line are one step.
+    if (typed && typingOpen && !undone.empty() && undone.back().first == first &&
+        undone.back().inserted == 1 && n == 1 && lines.size() == 1 &&
+        undone.back().caretAfter == caret) {
+        log.replace(first, lines.first());
+        undone.back().caretAfter = after;
+    } else {
+        const LogLines::Piece taken = log.exchange(first, n, lines);
+        if (taken == 0)
+            return; // a line on disk could not be read: the log stays as it was
+        for (const Step& step : redone)
+            log.dropPiece(step.piece);
+        redone.clear();
+        undone.push_back({first, lines.size(), n, taken, caret, anchor, after});
+        trimUndo();
+    }
+    typingOpen = typed;
+    caret = anchor = after;
+    caretChanged();
     edited();
+}
+
+void LogView::undo()
+{
+    if (undone.empty())
+        return;
+    Step step = undone.back();
+    const LogLines::Piece back = log.exchange(step.first, step.inserted, step.piece);
+    if (back == 0)
+        return;
+    undone.pop_back();
+    step.piece = back;
+    redone.push_back(step);
+    typingOpen = false;
+    // The caret and the selection as they were before the edit.
+    caret = step.caretBefore;
+    anchor = step.anchorBefore;
+    caretChanged();
+    edited();
+}
+
+void LogView::redo()
+{
+    if (redone.empty())
+        return;
+    Step step = redone.back();
+    const LogLines::Piece back = log.exchange(step.first, step.removed, step.piece);
+    if (back == 0)
+        return;
+    redone.pop_back();
+    step.piece = back;
+    undone.push_back(step);
+    typingOpen = false;
+    caret = anchor = step.caretAfter;
+    caretChanged();
+    edited();
+}
+
+void LogView::setUndoLimits(qsizetype steps, qint64 bytes)
+{
+    maxSteps = std::max<qsizetype>(1, steps);
+    maxUndoBytes = bytes;
+    trimUndo();
+}
+
+// Drops the oldest steps past the bound; the log keeps every line. The newest
+// step stays: its lines are no more than the log held before it.
+void LogView::trimUndo()
+{
+    while (qsizetype(undone.size() + redone.size()) > 1 &&
+           (qsizetype(undone.size() + redone.size()) > maxSteps ||
+            log.pieceBytesInMemory() > maxUndoBytes)) {
+        std::deque<Step>& from = undone.size() > 1 || redone.empty() ? undone : redone;
+        log.dropPiece(from.front().piece);
+        from.pop_front();
+    }
+}
+
+void LogView::forgetUndo()
+{
+    for (const Step& step : undone)
+        log.dropPiece(step.piece);
+    for (const Step& step : redone)
+        log.dropPiece(step.piece);
+    undone.clear();
+    redone.clear();
+    typingOpen = false;
 }
 
 void LogView::edited()
 {
     // The user works on the text: new lines no longer pull the view away from it.
     following = false;
+    // Positions kept from before may lie past the end after lines were taken out.
+    const auto valid = [this](Position p) {
+        p.line = std::clamp<qsizetype>(p.line, 0, lastLine());
+        p.column = std::clamp<qsizetype>(p.column, 0, lineText(p.line).size());
+        return p;
+    };
+    caret = valid(caret);
+    anchor = valid(anchor);
     updateScrollRange();
     ensureCaretVisible();
     viewport()->update();
+    checkDisk();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void LogView::caretChanged()
+{
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(
+            this, int(std::min<qint64>(caretOffset(), std::numeric_limits<int>::max())));
+        QAccessible::updateAccessibility(&moved);
+    }
+}
+
+// --- text as a screen reader reads it -----------------------------------------------
+
+qint64 LogView::offsetOf(Position at) const
+{
+    return log.charactersBefore(at.line) + at.column;
+}
+
+LogView::Position LogView::positionOf(qint64 offset) const
+{
+    if (log.isEmpty() || offset <= 0)
+        return {};
+    const qsizetype line = log.lineAtCharacter(offset);
+    return {line,
+            std::clamp<qsizetype>(offset - log.charactersBefore(line), 0, lineText(line).size())};
+}
+
+qint64 LogView::characterCount() const
+{
+    // Lines joined by line feeds: none after the last.
+    return log.isEmpty() ? 0 : log.charactersBefore(log.size()) - 1;
+}
+
+QString LogView::textBetween(qint64 from, qint64 to) const
+{
+    from = std::clamp<qint64>(from, 0, characterCount());
+    to = std::clamp<qint64>(to, from, characterCount());
+    if (from == to)
+        return QString();
+    const Position start = positionOf(from);
+    QString text;
+    qint64 left = to - from;
+    for (qsizetype i = start.line; i < log.size() && left > 0; ++i) {
+        QString line = log.line(i) + QLatin1Char('\n');
+        if (i == start.line)
+            line.remove(0, start.column);
+        text += line.left(left);
+        left -= std::min<qint64>(left, line.size());
+    }
+    return text;
+}
+
+void LogView::lineAround(qint64 offset, qint64& start, qint64& end) const
+{
+    const Position at = positionOf(std::clamp<qint64>(offset, 0, characterCount()));
+    start = offsetOf({at.line, 0});
+    end = std::min(characterCount(), start + lineText(at.line).size() + 1);
+}
+
+void LogView::setSelection(qint64 anchorAt, qint64 caretAt)
+{
+    anchor = positionOf(anchorAt);
+    caret = positionOf(caretAt);
+    typingOpen = false;
+    caretChanged();
+    ensureCaretVisible();
+    viewport()->update();
+}
+
+QRect LogView::characterRect(qint64 offset) const
+{
+    const Position at = positionOf(offset);
+    const QString text = lineText(at.line);
+    const int left = xOf(text, at.column) - horizontalScrollBar()->value();
+    const int width = at.column < text.size() ? fontMetrics().horizontalAdvance(text.at(at.column))
+                                              : fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int top = int(at.line - topLine()) * lineHeight();
+    return {viewport()->mapToGlobal(QPoint(left, top)), QSize(width, lineHeight())};
+}
+
+qint64 LogView::offsetAt(const QPoint& point) const
+{
+    return offsetOf(positionAt(viewport()->mapFromGlobal(point)));
 }

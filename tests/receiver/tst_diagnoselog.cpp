@@ -169,6 +169,7 @@ void TestDiagnoseLog::notesDuringRun()
     QCOMPARE(log->caretLine(), 2);
     t.fake.fileAnswers = {path};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), info5.toLatin1() + "\r\nT\xfcr offen\r\n" + info5.toLatin1() +
@@ -248,6 +249,7 @@ void TestDiagnoseLog::logPastMemoryLimitSavedWhole()
     QTest::keyClick(log, Qt::Key_Return);
     t.fake.fileAnswers = {path};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QCOMPARE(t.fake.takeBeeps(), 0);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -500,6 +500,7 @@ void TestDiagnoseWindow::saveLog()
 
     t.fake.fileAnswers = {path};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     const FileDialogSettings& asked = t.fake.dialogs.last();
     QCOMPARE(asked.title, QStringLiteral("Datei Speichern"));
     QCOMPARE(asked.fileName, QStringLiteral("RK5E.log"));
@@ -519,6 +520,7 @@ void TestDiagnoseWindow::saveLog()
     t.receive(report5);
     t.fake.fileAnswers = {QString()};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QCOMPARE(t.fake.takeBeeps(), 1);
     QCOMPARE(t.fake.dialogs.last().fileName, path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -528,6 +530,7 @@ void TestDiagnoseWindow::saveLog()
     // Saved over: the whole log replaces the file.
     t.fake.fileAnswers = {path};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), written + info5.toLatin1() + "\r\n");
     file.close();
@@ -535,6 +538,7 @@ void TestDiagnoseWindow::saveLog()
     // A folder cannot be written over.
     t.fake.fileAnswers = {dir.path()};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QCOMPARE(t.fake.takeBeeps(), 1);
 
 #ifdef Q_OS_UNIX
@@ -545,6 +549,7 @@ void TestDiagnoseWindow::saveLog()
         const FileSizeLimit limit(1000);
         t.fake.fileAnswers = {path};
         t.click("Button3");
+        QVERIFY(t.savesDone());
     }
     QCOMPARE(t.fake.takeBeeps(), 1);
     QVERIFY(file.open(QIODevice::ReadOnly));
