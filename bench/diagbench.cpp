@@ -3,9 +3,10 @@
 // window's line and the event loop runs after every frame, so each frame is
 // received, logged and painted as on a busy line. Reports the processor share
 // at the line rate, the cost of a log line as the log grows, the slowest frame
-// and the peak memory, the lines moved to disk, then the time to save the whole
-// log. With a number of hours ("24h") it runs that much line time instead;
-// with "store" after it, it feeds the log store alone, without the window.
+// and the peak memory, the lines moved to disk, then the save of the whole log:
+// the click, the time until the file is written while frames go on arriving,
+// and the slowest frame meanwhile. With a number of hours ("24h") it runs that much line time
+// instead; with "store" after it, it feeds the log store alone, without the window.
 //   QT_QPA_PLATFORM=offscreen build/bench/diagbench [lines | hours h] [store]
 //   (default 1000000 lines)
 #include "diaglog.h"
@@ -225,9 +226,24 @@ int main(int argc, char** argv)
     saveClock.start();
     const double saveCpu = cpuSeconds();
     diag->findChild<QPushButton*>(QStringLiteral("Button3"))->click();
-    std::printf("save of the whole log: %.2f s wall, %.2f s CPU, %.1f MB\n",
-                double(saveClock.nsecsElapsed()) / 1e9, cpuSeconds() - saveCpu,
-                double(QFileInfo(platformStub.saveAs).size()) / (1024.0 * 1024.0));
+    const double clickMs = double(saveClock.nsecsElapsed()) / 1e6;
+    // The run goes on while the file is written: frames keep arriving.
+    double worstDuringSave = 0;
+    qsizetype framesDuringSave = 0;
+    while (diag->isSaving()) {
+        QElapsedTimer frameClock;
+        frameClock.start();
+        platformStub.clock = platformStub.clock.addMSecs(7);
+        line->deliver(feed.next()->bytes);
+        QCoreApplication::processEvents();
+        worstDuringSave = std::max(worstDuringSave, double(frameClock.nsecsElapsed()) / 1e6);
+        ++framesDuringSave;
+    }
+    std::printf("save of the whole log: click %.2f ms, written after %.2f s wall, %.2f s CPU, "
+                "%.1f MB; %lld frames meanwhile, slowest %.2f ms\n",
+                clickMs, double(saveClock.nsecsElapsed()) / 1e9, cpuSeconds() - saveCpu,
+                double(QFileInfo(platformStub.saveAs).size()) / (1024.0 * 1024.0),
+                static_cast<long long>(framesDuringSave), worstDuringSave);
     std::printf("peak memory after saving (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
     return 0;
 }

@@ -418,7 +418,10 @@ void TFdiagnose::logSaved(bool ok, const QString& path, const QString& cause, qs
 {
     const QString name = QDir::toNativeSeparators(path);
     if (ok) {
-        setDetail(QStringLiteral("Log-Datei gespeichert: %1 (%2 Zeilen)").arg(name).arg(lines),
+        setDetail(QStringLiteral("Log-Datei gespeichert: %1 (%2 %3)")
+                      .arg(name)
+                      .arg(lines)
+                      .arg(lines == 1 ? QStringLiteral("Zeile") : QStringLiteral("Zeilen")),
                   false);
         return;
     }
