@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -140,6 +141,46 @@ int storeOnly(qsizetype target, double rate)
     return saved ? 0 : 1;
 }
 
+// The log view alone, filled to `target` lines, then the edits that touch the
+// whole log: Ctrl+A and a key, its undo and redo, each timed as one event.
+int editsOnly(qsizetype target)
+{
+    LogView view;
+    view.resize(800, 500);
+    view.show();
+    for (qsizetype i = 0; i < target; ++i) {
+        view.appendLine(QStringLiteral("10:15:02: INFO  Melder:%1 Data:00000101 a1:128 a2:003")
+                            .arg(i % 32 + 1, 2, 10, QLatin1Char('0')));
+        if (i % 1000 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    std::printf("diagbench (log view edits): %lld lines, %.1f MB on disk\n",
+                static_cast<long long>(view.lines().size()),
+                double(view.lines().bytesOnDisk()) / (1024.0 * 1024.0));
+    const auto timed = [&view](const char* what, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                               const QString& text = QString()) {
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(&view, &press);
+        QCoreApplication::processEvents();
+        std::printf("%-28s %8.2f ms, %lld lines\n", what, double(clock.nsecsElapsed()) / 1e6,
+                    static_cast<long long>(view.lines().size()));
+    };
+    view.setFocus();
+    timed("Ctrl+A", Qt::Key_A, Qt::ControlModifier);
+    timed("a key over everything", Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    timed("Ctrl+Z", Qt::Key_Z, Qt::ControlModifier);
+    timed("Ctrl+Y", Qt::Key_Y, Qt::ControlModifier);
+    timed("Ctrl+Z again", Qt::Key_Z, Qt::ControlModifier);
+    timed("Ctrl+Home", Qt::Key_Home, Qt::ControlModifier);
+    timed("a key in the first line", Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    timed("Ctrl+End", Qt::Key_End, Qt::ControlModifier);
+    std::printf("peak memory (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,6 +195,8 @@ int main(int argc, char** argv)
                                  : argument.toLongLong();
     if (argc > 2 && QByteArray(argv[2]) == "store")
         return storeOnly(target, rate);
+    if (argc > 2 && QByteArray(argv[2]) == "edit")
+        return editsOnly(target);
     constexpr qsizetype window = 1000; // lines per cost sample
 
     auto* line = new FeedLine;

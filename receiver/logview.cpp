@@ -293,6 +293,9 @@ void LogView::paintEvent(QPaintEvent* event)
 
 void LogView::repaintLines(qsizetype first, qsizetype last)
 {
+    // Only rows in view: a caret that jumps a million lines repaints a screenful.
+    first = std::max(first, topLine());
+    last = std::min(last, topLine() + linesInView());
     for (qsizetype i = first; i <= last; ++i) {
         const QRect row = rowRect(i);
         if (row.isValid())
