@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -79,6 +80,15 @@ private:
     qsizetype at = 0;
     bool opened = false;
 };
+
+// Processor time of the calling thread: a frame's own cost, without the time
+// other programs of a loaded machine take from it.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double cpuSeconds()
 {
@@ -218,6 +228,7 @@ int main(int argc, char** argv)
                                  1'000'000, 3'000'000, 6'000'000, 10'000'000};
     checkpoints.append(target);
     double worstFrameMs = 0;
+    double worstFrameCpuMs = 0;
     const double cpuStart = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -229,10 +240,12 @@ int main(int argc, char** argv)
         const auto step = feed.next();
         QElapsedTimer frameClock;
         frameClock.start();
+        const double frameCpu = threadCpuMs();
         platformStub.clock = platformStub.clock.addMSecs(7);
         line->deliver(step->bytes);
         QCoreApplication::processEvents();
         worstFrameMs = std::max(worstFrameMs, double(frameClock.nsecsElapsed()) / 1e6);
+        worstFrameCpuMs = std::max(worstFrameCpuMs, threadCpuMs() - frameCpu);
         ++frames;
 
         const qsizetype lines = log->lines().size();
@@ -260,7 +273,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(frames), cpuUsed, double(wall.nsecsElapsed()) / 1e9,
                 lineSeconds);
     std::printf("CPU share at the line rate: %.2f %%\n", 100.0 * cpuUsed / lineSeconds);
-    std::printf("slowest frame (receive, log, paint): %.2f ms\n", worstFrameMs);
+    std::printf("slowest frame (receive, log, paint): %.2f ms wall, %.2f ms CPU\n", worstFrameMs,
+                worstFrameCpuMs);
     std::printf("peak memory (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
 
     QTemporaryDir dir;
@@ -272,21 +286,24 @@ int main(int argc, char** argv)
     const double clickMs = double(saveClock.nsecsElapsed()) / 1e6;
     // The run goes on while the file is written: frames keep arriving.
     double worstDuringSave = 0;
+    double worstCpuDuringSave = 0;
     qsizetype framesDuringSave = 0;
     while (diag->isSaving()) {
         QElapsedTimer frameClock;
         frameClock.start();
+        const double frameCpu = threadCpuMs();
         platformStub.clock = platformStub.clock.addMSecs(7);
         line->deliver(feed.next()->bytes);
         QCoreApplication::processEvents();
         worstDuringSave = std::max(worstDuringSave, double(frameClock.nsecsElapsed()) / 1e6);
+        worstCpuDuringSave = std::max(worstCpuDuringSave, threadCpuMs() - frameCpu);
         ++framesDuringSave;
     }
     std::printf("save of the whole log: click %.2f ms, written after %.2f s wall, %.2f s CPU, "
-                "%.1f MB; %lld frames meanwhile, slowest %.2f ms\n",
+                "%.1f MB; %lld frames meanwhile, slowest %.2f ms wall, %.2f ms CPU\n",
                 clickMs, double(saveClock.nsecsElapsed()) / 1e9, cpuSeconds() - saveCpu,
                 double(QFileInfo(platformStub.saveAs).size()) / (1024.0 * 1024.0),
-                static_cast<long long>(framesDuringSave), worstDuringSave);
+                static_cast<long long>(framesDuringSave), worstDuringSave, worstCpuDuringSave);
     std::printf("peak memory after saving (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
     return 0;
 }
