@@ -98,6 +98,9 @@ public:
     qint64 bytesOnDisk() const;
 
 private:
+    // Lines per segment: the unit that moves to disk and back.
+    static constexpr qsizetype segmentLines = 8192;
+
     struct Ref
     {
         quint32 block;

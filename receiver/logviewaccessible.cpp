@@ -3,6 +3,7 @@
 #include "logview.h"
 
 #include <QAccessibleWidget>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <limits>
 
@@ -185,4 +186,78 @@ QAccessibleInterface* logViewAccessible(const QString& className, QObject* objec
     if (className == QLatin1String("LogView") && object && object->isWidgetType())
         return new LogViewAccessible(static_cast<LogView*>(object));
     return nullptr;
+}
+
+// --- text as a screen reader reads it -----------------------------------------------
+
+qint64 LogView::offsetOf(Position at) const
+{
+    return log.charactersBefore(at.line) + at.column;
+}
+
+LogView::Position LogView::positionOf(qint64 offset) const
+{
+    if (log.isEmpty() || offset <= 0)
+        return {};
+    const qsizetype line = log.lineAtCharacter(offset);
+    return {line,
+            std::clamp<qsizetype>(offset - log.charactersBefore(line), 0, lineText(line).size())};
+}
+
+qint64 LogView::characterCount() const
+{
+    // Lines joined by line feeds: none after the last.
+    return log.isEmpty() ? 0 : log.charactersBefore(log.size()) - 1;
+}
+
+QString LogView::textBetween(qint64 from, qint64 to) const
+{
+    from = std::clamp<qint64>(from, 0, characterCount());
+    to = std::clamp<qint64>(to, from, characterCount());
+    if (from == to)
+        return QString();
+    const Position start = positionOf(from);
+    QString text;
+    qint64 left = to - from;
+    for (qsizetype i = start.line; i < log.size() && left > 0; ++i) {
+        QString line = log.line(i) + QLatin1Char('\n');
+        if (i == start.line)
+            line.remove(0, start.column);
+        text += line.left(left);
+        left -= std::min<qint64>(left, line.size());
+    }
+    return text;
+}
+
+void LogView::lineAround(qint64 offset, qint64& start, qint64& end) const
+{
+    const Position at = positionOf(std::clamp<qint64>(offset, 0, characterCount()));
+    start = offsetOf({at.line, 0});
+    end = std::min(characterCount(), start + lineText(at.line).size() + 1);
+}
+
+void LogView::setSelection(qint64 anchorAt, qint64 caretAt)
+{
+    anchor = positionOf(anchorAt);
+    caret = positionOf(caretAt);
+    typingOpen = false;
+    caretChanged();
+    ensureCaretVisible();
+    viewport()->update();
+}
+
+QRect LogView::characterRect(qint64 offset) const
+{
+    const Position at = positionOf(offset);
+    const QString text = lineText(at.line);
+    const int left = xOf(text, at.column) - horizontalScrollBar()->value();
+    const int width = at.column < text.size() ? fontMetrics().horizontalAdvance(text.at(at.column))
+                                              : fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int top = int(at.line - topLine()) * lineHeight();
+    return {viewport()->mapToGlobal(QPoint(left, top)), QSize(width, lineHeight())};
+}
+
+qint64 LogView::offsetAt(const QPoint& point) const
+{
+    return offsetOf(positionAt(viewport()->mapFromGlobal(point)));
 }
