@@ -3,9 +3,10 @@
 // window's line and the event loop runs after every frame, so each frame is
 // received, logged and painted as on a busy line. Reports the processor share
 // at the line rate, the cost of a log line as the log grows, the slowest frame
-// and the peak memory, the lines moved to disk, then the time to save the whole
-// log. With a number of hours ("24h") it runs that much line time instead;
-// with "store" after it, it feeds the log store alone, without the window.
+// and the peak memory, the lines moved to disk, then the save of the whole log:
+// the click, the time until the file is written while frames go on arriving,
+// and the slowest frame meanwhile. With a number of hours ("24h") it runs that much line time
+// instead; with "store" after it, it feeds the log store alone, without the window.
 //   QT_QPA_PLATFORM=offscreen build/bench/diagbench [lines | hours h] [store]
 //   (default 1000000 lines)
 #include "diaglog.h"
@@ -20,11 +21,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -77,6 +80,15 @@ private:
     qsizetype at = 0;
     bool opened = false;
 };
+
+// Processor time of the calling thread: a frame's own cost, without the time
+// other programs of a loaded machine take from it.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double cpuSeconds()
 {
@@ -139,6 +151,46 @@ int storeOnly(qsizetype target, double rate)
     return saved ? 0 : 1;
 }
 
+// The log view alone, filled to `target` lines, then the edits that touch the
+// whole log: Ctrl+A and a key, its undo and redo, each timed as one event.
+int editsOnly(qsizetype target)
+{
+    LogView view;
+    view.resize(800, 500);
+    view.show();
+    for (qsizetype i = 0; i < target; ++i) {
+        view.appendLine(QStringLiteral("10:15:02: INFO  Melder:%1 Data:00000101 a1:128 a2:003")
+                            .arg(i % 32 + 1, 2, 10, QLatin1Char('0')));
+        if (i % 1000 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    std::printf("diagbench (log view edits): %lld lines, %.1f MB on disk\n",
+                static_cast<long long>(view.lines().size()),
+                double(view.lines().bytesOnDisk()) / (1024.0 * 1024.0));
+    const auto timed = [&view](const char* what, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                               const QString& text = QString()) {
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(&view, &press);
+        QCoreApplication::processEvents();
+        std::printf("%-28s %8.2f ms, %lld lines\n", what, double(clock.nsecsElapsed()) / 1e6,
+                    static_cast<long long>(view.lines().size()));
+    };
+    view.setFocus();
+    timed("Ctrl+A", Qt::Key_A, Qt::ControlModifier);
+    timed("a key over everything", Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    timed("Ctrl+Z", Qt::Key_Z, Qt::ControlModifier);
+    timed("Ctrl+Y", Qt::Key_Y, Qt::ControlModifier);
+    timed("Ctrl+Z again", Qt::Key_Z, Qt::ControlModifier);
+    timed("Ctrl+Home", Qt::Key_Home, Qt::ControlModifier);
+    timed("a key in the first line", Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    timed("Ctrl+End", Qt::Key_End, Qt::ControlModifier);
+    std::printf("peak memory (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +205,8 @@ int main(int argc, char** argv)
                                  : argument.toLongLong();
     if (argc > 2 && QByteArray(argv[2]) == "store")
         return storeOnly(target, rate);
+    if (argc > 2 && QByteArray(argv[2]) == "edit")
+        return editsOnly(target);
     constexpr qsizetype window = 1000; // lines per cost sample
 
     auto* line = new FeedLine;
@@ -174,6 +228,7 @@ int main(int argc, char** argv)
                                  1'000'000, 3'000'000, 6'000'000, 10'000'000};
     checkpoints.append(target);
     double worstFrameMs = 0;
+    double worstFrameCpuMs = 0;
     const double cpuStart = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -185,10 +240,12 @@ int main(int argc, char** argv)
         const auto step = feed.next();
         QElapsedTimer frameClock;
         frameClock.start();
+        const double frameCpu = threadCpuMs();
         platformStub.clock = platformStub.clock.addMSecs(7);
         line->deliver(step->bytes);
         QCoreApplication::processEvents();
         worstFrameMs = std::max(worstFrameMs, double(frameClock.nsecsElapsed()) / 1e6);
+        worstFrameCpuMs = std::max(worstFrameCpuMs, threadCpuMs() - frameCpu);
         ++frames;
 
         const qsizetype lines = log->lines().size();
@@ -216,7 +273,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(frames), cpuUsed, double(wall.nsecsElapsed()) / 1e9,
                 lineSeconds);
     std::printf("CPU share at the line rate: %.2f %%\n", 100.0 * cpuUsed / lineSeconds);
-    std::printf("slowest frame (receive, log, paint): %.2f ms\n", worstFrameMs);
+    std::printf("slowest frame (receive, log, paint): %.2f ms wall, %.2f ms CPU\n", worstFrameMs,
+                worstFrameCpuMs);
     std::printf("peak memory (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
 
     QTemporaryDir dir;
@@ -225,9 +283,27 @@ int main(int argc, char** argv)
     saveClock.start();
     const double saveCpu = cpuSeconds();
     diag->findChild<QPushButton*>(QStringLiteral("Button3"))->click();
-    std::printf("save of the whole log: %.2f s wall, %.2f s CPU, %.1f MB\n",
-                double(saveClock.nsecsElapsed()) / 1e9, cpuSeconds() - saveCpu,
-                double(QFileInfo(platformStub.saveAs).size()) / (1024.0 * 1024.0));
+    const double clickMs = double(saveClock.nsecsElapsed()) / 1e6;
+    // The run goes on while the file is written: frames keep arriving.
+    double worstDuringSave = 0;
+    double worstCpuDuringSave = 0;
+    qsizetype framesDuringSave = 0;
+    while (diag->isSaving()) {
+        QElapsedTimer frameClock;
+        frameClock.start();
+        const double frameCpu = threadCpuMs();
+        platformStub.clock = platformStub.clock.addMSecs(7);
+        line->deliver(feed.next()->bytes);
+        QCoreApplication::processEvents();
+        worstDuringSave = std::max(worstDuringSave, double(frameClock.nsecsElapsed()) / 1e6);
+        worstCpuDuringSave = std::max(worstCpuDuringSave, threadCpuMs() - frameCpu);
+        ++framesDuringSave;
+    }
+    std::printf("save of the whole log: click %.2f ms, written after %.2f s wall, %.2f s CPU, "
+                "%.1f MB; %lld frames meanwhile, slowest %.2f ms wall, %.2f ms CPU\n",
+                clickMs, double(saveClock.nsecsElapsed()) / 1e9, cpuSeconds() - saveCpu,
+                double(QFileInfo(platformStub.saveAs).size()) / (1024.0 * 1024.0),
+                static_cast<long long>(framesDuringSave), worstDuringSave, worstCpuDuringSave);
     std::printf("peak memory after saving (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
     return 0;
 }

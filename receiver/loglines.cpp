@@ -4,12 +4,16 @@
 #include <QIODevice>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr quint32 blockSize = 1u << 20;
-// Lines per segment: the unit that moves to disk and back.
-constexpr qsizetype segmentLines = 8192;
 // Lines are written in pieces of about this size, not one call per line.
 constexpr qsizetype writeChunk = 64 * 1024;
 constexpr qint64 copyChunk = 1024 * 1024;
@@ -38,7 +42,7 @@ LogLines::Ref LogLines::store(const QByteArray& bytes)
         }
         Block& block = blocks[std::size_t(current)];
         block.capacity = std::max(blockSize, length);
-        block.data = std::make_unique<char[]>(block.capacity);
+        block.data = std::shared_ptr<char[]>(new char[block.capacity]);
         block.used = 0;
         block.live = 0;
         blockBytes += block.capacity;
@@ -172,20 +176,40 @@ const LogLines::CacheEntry* LogLines::readBack(qsizetype segment) const
 
 // --- moving to disk -------------------------------------------------------------
 
+// Pieces go to disk first: they are shown only when an edit is undone.
+LogLines::Segment* LogLines::oldestInMemory()
+{
+    for (auto& [id, parked] : pieces)
+        for (Segment& s : parked)
+            if (!s.onDisk)
+                return &s;
+    if (segments.empty())
+        return nullptr;
+    // The last segment still takes new lines.
+    auto oldest = std::find_if(segments.begin(), segments.end() - 1,
+                               [](const Segment& s) { return !s.onDisk; });
+    return oldest == segments.end() - 1 ? nullptr : &*oldest;
+}
+
 void LogLines::keepWithinLimit()
 {
     while (blockBytes + linesInMemory * qsizetype(sizeof(Ref)) > limit && count >= spillRetryAt) {
-        // The oldest segment in memory; the last one still takes new lines.
-        auto oldest = std::find_if(segments.begin(), segments.end() - 1,
-                                   [](const Segment& s) { return !s.onDisk; });
-        if (oldest == segments.end() - 1)
+        Segment* oldest = oldestInMemory();
+        if (!oldest)
             return;
+        const qint64 pieceBytes = oldest->pieceBytes;
         if (!spill(*oldest)) {
             // The disk is full or gone: the lines stay in memory, and the next
             // attempt waits for another segment's worth of lines.
             spillRetryAt = count + segmentLines;
+            diskTrouble = true;
+            diskCause = QDir::toNativeSeparators(QDir::tempPath()) + QStringLiteral(": ") +
+                        (file ? file->errorString() : diskCause);
             return;
         }
+        diskTrouble = false;
+        parkedBytes -= pieceBytes;
+        oldest->pieceBytes = 0;
     }
 }
 
@@ -195,6 +219,7 @@ bool LogLines::spill(Segment& segment)
         file =
             std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/rk5e-log-XXXXXX"));
         if (!file->open()) {
+            diskCause = file->errorString();
             file.reset();
             return false;
         }
@@ -296,7 +321,7 @@ void LogLines::remove(qsizetype index, qsizetype n)
     n = std::min(n, count - index);
     if (index < 0 || n <= 0)
         return;
-    if (index == 0 && n == count) {
+    if (index == 0 && n == count && pieces.empty()) {
         clear();
         return;
     }
@@ -345,12 +370,96 @@ void LogLines::clear()
     file.reset();
     fileEnd = 0;
     spillRetryAt = 0;
+    pieces.clear();
+    parkedBytes = 0;
+    diskTrouble = false;
+    diskCause.clear();
     forgetCache();
 }
 
 // --- file and figures -------------------------------------------------------------
 
 bool LogLines::writeTo(QIODevice& device) const
+{
+    return snapshot().writeTo(device);
+}
+
+LogLines::Snapshot LogLines::snapshot() const
+{
+    Snapshot shot;
+    shot.count = count;
+    shot.blocks.reserve(blocks.size());
+    for (const Block& b : blocks)
+        shot.blocks.push_back(b.data);
+    shot.parts.reserve(segments.size());
+    for (const Segment& s : segments)
+        shot.parts.push_back(
+            {s.onDisk ? std::vector<Ref>() : s.refs, s.onDisk, s.fileOffset, s.fileBytes});
+    if (file) {
+        shot.hadFile = true;
+#ifdef Q_OS_UNIX
+        shot.fd = ::dup(file->handle());
+#else
+        shot.fileName = file->fileName();
+#endif
+    }
+    return shot;
+}
+
+LogLines::Snapshot::~Snapshot()
+{
+#ifdef Q_OS_UNIX
+    if (fd >= 0)
+        ::close(fd);
+#endif
+}
+
+LogLines::Snapshot::Snapshot(Snapshot&& other) noexcept
+    : parts(std::move(other.parts)), blocks(std::move(other.blocks)), count(other.count),
+      fd(std::exchange(other.fd, -1)), fileName(std::move(other.fileName)), hadFile(other.hadFile)
+{}
+
+LogLines::Snapshot& LogLines::Snapshot::operator=(Snapshot&& other) noexcept
+{
+    if (this != &other) {
+#ifdef Q_OS_UNIX
+        if (fd >= 0)
+            ::close(fd);
+#endif
+        parts = std::move(other.parts);
+        blocks = std::move(other.blocks);
+        count = other.count;
+        fd = std::exchange(other.fd, -1);
+        fileName = std::move(other.fileName);
+        hadFile = other.hadFile;
+    }
+    return *this;
+}
+
+// Reads without moving a file position the log itself uses.
+bool LogLines::Snapshot::read(qint64 offset, qint64 length, QByteArray& into) const
+{
+    into.resize(length);
+#ifdef Q_OS_UNIX
+    qint64 done = 0;
+    while (fd >= 0 && done < length) {
+        const ssize_t got =
+            ::pread(fd, into.data() + done, std::size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return done == length;
+#else
+    QFile file(fileName);
+    return hadFile && file.open(QIODevice::ReadOnly) && file.seek(offset) &&
+           file.read(into.data(), length) == length;
+#endif
+}
+
+bool LogLines::Snapshot::writeTo(QIODevice& device) const
 {
     QByteArray chunk;
     chunk.reserve(writeChunk + 256);
@@ -359,21 +468,20 @@ bool LogLines::writeTo(QIODevice& device) const
         chunk.clear();
         return ok;
     };
-    for (const Segment& s : segments) {
+    for (const Part& s : parts) {
         if (s.onDisk) {
             // Already in the file's form: copied as it is.
             if (!chunk.isEmpty() && !flush())
                 return false;
             for (qint64 done = 0; done < s.fileBytes; done += copyChunk) {
-                if (!readFile(s.fileOffset + done, std::min(copyChunk, s.fileBytes - done),
-                              chunk) ||
+                if (!read(s.fileOffset + done, std::min(copyChunk, s.fileBytes - done), chunk) ||
                     !flush())
                     return false;
             }
             continue;
         }
         for (const Ref& r : s.refs) {
-            chunk.append(blocks[r.block].data.get() + r.offset, qsizetype(r.length));
+            chunk.append(blocks[r.block].get() + r.offset, qsizetype(r.length));
             chunk.append(lineEnd);
             if (chunk.size() >= writeChunk && !flush())
                 return false;
@@ -394,9 +502,61 @@ qsizetype LogLines::heldBytes() const
     return bytes;
 }
 
+// The first `lines` lines of a segment, each with one line feed.
+qint64 LogLines::charactersIn(const Segment& segment, qsizetype lines) const
+{
+    if (lines >= segment.lines && segment.onDisk)
+        return segment.fileBytes - segment.lines; // CR LF counts as one
+    qint64 chars = lines;
+    if (!segment.onDisk) {
+        for (qsizetype i = 0; i < lines; ++i)
+            chars += segment.refs[std::size_t(i)].length;
+        return chars;
+    }
+    const qsizetype index = &segment - segments.data();
+    const CacheEntry* entry = readBack(index);
+    return entry ? qint64(entry->starts[std::size_t(lines)]) - lines : chars;
+}
+
+qint64 LogLines::charactersBefore(qsizetype index) const
+{
+    qint64 chars = 0;
+    for (const Segment& s : segments) {
+        if (index <= 0)
+            break;
+        chars += charactersIn(s, std::min(index, s.lines));
+        index -= s.lines;
+    }
+    return chars;
+}
+
+qsizetype LogLines::lineAtCharacter(qint64 offset) const
+{
+    qsizetype line = 0;
+    for (const Segment& s : segments) {
+        const qint64 whole = charactersIn(s, s.lines);
+        if (offset < whole) {
+            for (qsizetype i = 0; i < s.lines; ++i, ++line) {
+                const qint64 length = this->line(line).size() + 1;
+                if (offset < length)
+                    return line;
+                offset -= length;
+            }
+            return line;
+        }
+        offset -= whole;
+        line += s.lines;
+    }
+    return std::max<qsizetype>(0, count - 1);
+}
+
 qsizetype LogLines::linesOnDisk() const
 {
-    return count - linesInMemory;
+    qsizetype lines = 0;
+    for (const Segment& s : segments)
+        if (s.onDisk)
+            lines += s.lines;
+    return lines;
 }
 
 qint64 LogLines::bytesOnDisk() const

@@ -1,5 +1,8 @@
 #include "logview.h"
 
+#include "logviewaccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -19,10 +22,32 @@ constexpr int caretRoom = 4;
 // The scroll bar shows the log's growth at most this often: redrawing it for
 // every line would cost more than the line itself.
 constexpr int barPaintMs = 40;
+
+bool isKey(const QKeyEvent* event, Qt::KeyboardModifiers modifiers, int key)
+{
+    return (event->modifiers() & ~Qt::KeypadModifier) == modifiers && event->key() == key;
+}
+
+bool isUndoKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Undo) || isKey(event, Qt::ControlModifier, Qt::Key_Z);
+}
+
+bool isRedoKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Redo) || isKey(event, Qt::ControlModifier, Qt::Key_Y) ||
+           isKey(event, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+}
 } // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(logViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    setAccessibleName(QStringLiteral("Log"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
@@ -179,16 +204,27 @@ void LogView::appendLine(const QString& text)
     const QRect row = rowRect(added);
     if (row.intersects(viewport()->rect()))
         viewport()->update(row);
+    checkDisk();
+}
+
+void LogView::checkDisk()
+{
+    if (log.diskFailing() != diskWasFailing) {
+        diskWasFailing = log.diskFailing();
+        emit diskFailing(diskWasFailing, log.diskError());
+    }
 }
 
 void LogView::clear()
 {
+    forgetUndo();
     log.clear();
     caret = anchor = Position{};
     following = true;
     updateScrollRange();
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    checkDisk();
 }
 
 void LogView::followEnd()
@@ -257,6 +293,9 @@ void LogView::paintEvent(QPaintEvent* event)
 
 void LogView::repaintLines(qsizetype first, qsizetype last)
 {
+    // Only rows in view: a caret that jumps a million lines repaints a screenful.
+    first = std::max(first, topLine());
+    last = std::min(last, topLine() + linesInView());
     for (qsizetype i = first; i <= last; ++i) {
         const QRect row = rowRect(i);
         if (row.isValid())
@@ -285,6 +324,8 @@ void LogView::moveCaret(Position to, bool extend)
     caret = to;
     if (!extend)
         anchor = caret;
+    typingOpen = false;
+    caretChanged();
     // Away from the last line the view stays where the user works.
     if (caret.line < lastLine())
         following = false;
@@ -321,11 +362,18 @@ void LogView::keyPressEvent(QKeyEvent* event)
             QGuiApplication::clipboard()->setText(selectedText());
         return;
     }
+    if (isUndoKey(event)) {
+        undo();
+        return;
+    }
+    if (isRedoKey(event)) {
+        redo();
+        return;
+    }
     if (event->matches(QKeySequence::Cut)) {
         if (hasSelection()) {
             QGuiApplication::clipboard()->setText(selectedText());
             deleteSelection();
-            edited();
         }
         return;
     }
@@ -336,6 +384,8 @@ void LogView::keyPressEvent(QKeyEvent* event)
     if (event->matches(QKeySequence::SelectAll)) {
         anchor = {};
         caret = {lastLine(), lineText(lastLine()).size()};
+        typingOpen = false;
+        caretChanged();
         viewport()->update();
         return;
     }
@@ -401,10 +451,24 @@ void LogView::keyPressEvent(QKeyEvent* event)
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (plain && !typed.isEmpty() &&
         std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {
-        insertText(typed);
+        insertText(typed, true);
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool LogView::event(QEvent* event)
+{
+    // The undo keys belong to the log while it has the focus, whatever shortcut
+    // the window may have on them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isUndoKey(key) || isRedoKey(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void LogView::mousePressEvent(QMouseEvent* event)
@@ -418,96 +482,4 @@ void LogView::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
         moveCaret(positionAt(event->position().toPoint()), true);
-}
-
-// --- edits --------------------------------------------------------------------
-
-void LogView::insertText(const QString& text)
-{
-    deleteSelection();
-    if (log.isEmpty())
-        log.append(QString());
-    QString clean = text;
-    clean.remove(QLatin1Char('\r'));
-    const QStringList pieces = clean.split(QLatin1Char('\n'));
-    const QString current = log.line(caret.line);
-    const QString after = current.mid(caret.column);
-    QString first = current.left(caret.column) + pieces.first();
-    if (pieces.size() == 1) {
-        log.replace(caret.line, first + after);
-        caret.column = first.size();
-    } else {
-        log.replace(caret.line, first);
-        for (qsizetype k = 1; k < pieces.size(); ++k)
-            log.insert(caret.line + k, pieces[k] + (k + 1 == pieces.size() ? after : QString()));
-        caret = {caret.line + pieces.size() - 1, pieces.last().size()};
-    }
-    anchor = caret;
-    edited();
-}
-
-void LogView::deleteSelection()
-{
-    if (!hasSelection())
-        return;
-    const Position from = std::min(caret, anchor);
-    const Position to = std::max(caret, anchor);
-    const QString joined = log.line(from.line).left(from.column) + log.line(to.line).mid(to.column);
-    if (joined.isEmpty() && from.line == 0 && to.line == lastLine()) {
-        log.clear();
-    } else {
-        log.replace(from.line, joined);
-        log.remove(from.line + 1, to.line - from.line);
-    }
-    caret = anchor = from;
-}
-
-void LogView::deleteBackward()
-{
-    if (hasSelection()) {
-        deleteSelection();
-    } else if (caret.column > 0) {
-        QString text = log.line(caret.line);
-        text.remove(caret.column - 1, 1);
-        log.replace(caret.line, text);
-        --caret.column;
-    } else if (caret.line > 0) {
-        const QString previous = log.line(caret.line - 1);
-        log.replace(caret.line - 1, previous + log.line(caret.line));
-        log.remove(caret.line);
-        caret = {caret.line - 1, previous.size()};
-    } else {
-        return;
-    }
-    anchor = caret;
-    edited();
-}
-
-void LogView::deleteForward()
-{
-    if (hasSelection()) {
-        deleteSelection();
-    } else if (log.isEmpty()) {
-        return;
-    } else if (caret.column < log.line(caret.line).size()) {
-        QString text = log.line(caret.line);
-        text.remove(caret.column, 1);
-        log.replace(caret.line, text);
-    } else if (caret.line < lastLine()) {
-        log.replace(caret.line, log.line(caret.line) + log.line(caret.line + 1));
-        log.remove(caret.line + 1);
-    } else {
-        return;
-    }
-    anchor = caret;
-    edited();
-}
-
-void LogView::edited()
-{
-    // The user works on the text: new lines no longer pull the view away from it.
-    following = false;
-    updateScrollRange();
-    ensureCaretVisible();
-    viewport()->update();
 }

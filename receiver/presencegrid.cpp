@@ -43,6 +43,7 @@ PresenceGrid::PresenceGrid(const DiagRecords& records, QWidget* parent)
     setWordWrap(false);
     setFont(WidgetStyle::font(WidgetStyle::Face::Courier, 13, true));
     setItemDelegate(new PresenceCellDelegate(records, this));
+    setAccessibleName(QStringLiteral("Anwesenheit der Melder"));
 
     for (int row = 0; row < rowCountWithHeader; ++row) {
         for (int column = 0; column < gridColumns; ++column) {
@@ -70,6 +71,16 @@ void PresenceGrid::applyLayout()
     }
     for (int n = 1; n <= detectorCount; ++n)
         item(n, 1)->setText(detectorLabel(n));
+    // The grid draws its header in row 0; the hidden header views are what a
+    // screen reader reads for a cell's column and row, so they carry the same.
+    QStringList columns;
+    for (const char* header : headers)
+        columns << QString::fromLatin1(header).trimmed();
+    setHorizontalHeaderLabels(columns);
+    QStringList rows{QString()};
+    for (int n = 1; n <= detectorCount; ++n)
+        rows << QStringLiteral("Melder %1").arg(n);
+    setVerticalHeaderLabels(rows);
 }
 
 void PresenceGrid::writeRow(int detector)

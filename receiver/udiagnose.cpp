@@ -11,12 +11,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 using namespace Diag;
@@ -73,7 +75,12 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
     FormCreate();
 }
 
-TFdiagnose::~TFdiagnose() = default;
+TFdiagnose::~TFdiagnose()
+{
+    // A log file being written is finished: it holds its lines in full.
+    for (QThread* writer : std::as_const(savers))
+        writer->wait();
+}
 
 // --- creation, show, activate, close ------------------------------------------
 
@@ -237,6 +244,15 @@ void TFdiagnose::setInfo(const QString& text, const QString& cause, bool failure
     infodetail->setText(breakable);
     infodetail->setToolTip(cause);
     infodetail->setVisible(!cause.isEmpty());
+    WidgetStyle::setTextColour(infodetail, WidgetStyle::red);
+}
+
+void TFdiagnose::setDetail(const QString& text, bool failure)
+{
+    infodetail->setText(text);
+    infodetail->setToolTip(text);
+    infodetail->setVisible(!text.isEmpty());
+    WidgetStyle::setTextColour(infodetail, failure ? WidgetStyle::red : WidgetStyle::navy);
 }
 
 // --- frames -------------------------------------------------------------------
@@ -364,11 +380,59 @@ void TFdiagnose::Button3Click()
         return;
     }
     SaveDialog1.fileName = chosen;
-    // Written beside the target and renamed over it only when complete, so a
-    // failed save leaves the file it was to replace intact; anything that is no
-    // file (a FIFO, a device) is refused.
-    SafeSaveFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !Mdata->lines().writeTo(file) ||
-        !file.commit())
-        systemBeep();
+    // The log as it is now is written on a thread that does nothing but write
+    // this file, so the run goes on however long the log is. Written beside the
+    // target and renamed over it only when complete, so a failed save leaves the
+    // file it was to replace intact; anything that is no file (a FIFO, a device)
+    // is refused.
+    struct Job
+    {
+        LogLines::Snapshot lines;
+        QString path;
+        bool ok = false;
+        QString cause;
+    };
+    auto job = std::make_shared<Job>();
+    job->lines = Mdata->lines().snapshot();
+    job->path = chosen;
+    QThread* writer = QThread::create([job] {
+        SafeSaveFile file(job->path);
+        job->ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                  job->lines.writeTo(file) && file.commit();
+        if (!job->ok)
+            job->cause = file.errorString();
+    });
+    writer->setParent(this);
+    connect(writer, &QThread::finished, this, [this, writer, job] {
+        savers.removeOne(writer);
+        writer->deleteLater();
+        logSaved(job->ok, job->path, job->cause, job->lines.size());
+    });
+    savers << writer;
+    setDetail(QStringLiteral("Log-Datei wird gespeichert: ") + QDir::toNativeSeparators(chosen),
+              false);
+    writer->start();
+}
+
+void TFdiagnose::logSaved(bool ok, const QString& path, const QString& cause, qsizetype lines)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    if (ok) {
+        setDetail(QStringLiteral("Log-Datei gespeichert: %1 (%2 %3)")
+                      .arg(name)
+                      .arg(lines)
+                      .arg(lines == 1 ? QStringLiteral("Zeile") : QStringLiteral("Zeilen")),
+                  false);
+        return;
+    }
+    systemBeep();
+    setDetail(QStringLiteral("Log-Datei nicht gespeichert: ") + name +
+                  (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')),
+              true);
+}
+
+void TFdiagnose::showDiskState(bool failing, const QString& cause)
+{
+    diskstate->setVisible(failing);
+    diskstate->setToolTip(cause);
 }

@@ -3,6 +3,7 @@
 #include "diagstream.h"
 #include "platformservices.h"
 
+#include <QList>
 #include <QWidget>
 #include <memory>
 
@@ -15,6 +16,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QThread;
 class QTimer;
 class SerialLine;
 
@@ -39,6 +41,8 @@ public:
     // Closes and opens the window's port and empties its input; false when the
     // port could not be closed or opened.
     bool setupport();
+    // True while a log file is being written.
+    bool isSaving() const { return !savers.isEmpty(); }
 
     FileDialogSettings SaveDialog1;
 
@@ -81,6 +85,10 @@ private:
     void setIndicator(bool on);
     // The info line, and under it in red the cause of a failure when there is one.
     void setInfo(const QString& text, const QString& cause = QString(), bool failure = false);
+    // The line under the info line alone: a cause in red, or a notice.
+    void setDetail(const QString& text, bool failure);
+    void logSaved(bool ok, const QString& path, const QString& cause, qsizetype lines);
+    void showDiskState(bool failing, const QString& cause);
     void rewriteRows();
     bool running() const;
 
@@ -94,6 +102,7 @@ private:
     QPushButton* ButStop = nullptr;
     QLabel* info = nullptr;
     QLabel* infodetail = nullptr; // why the port would not open or was lost, under the info line
+    QLabel* diskstate = nullptr;  // beside "clear log window": the disk under the log is full
     QFrame* ControlPanel = nullptr;
     QPushButton* ButUebernahme = nullptr;
     QPushButton* Button3 = nullptr;
@@ -119,4 +128,5 @@ private:
     QTimer* LEDtimer = nullptr;
     QButtonGroup* filterGroup = nullptr;
     QButtonGroup* stampGroup = nullptr;
+    QList<QThread*> savers; // log files being written
 };

@@ -140,11 +140,24 @@ void TFdiagnose::buildForm()
     Mdata->setFont(WidgetStyle::font(Face::Courier, 11));
     Butclear = button(DataPanel, "Butclear", QStringLiteral("clear log window"),
                       WidgetStyle::font(Face::Arial, 11));
+    diskstate = named(new QLabel(QStringLiteral("Datenträger voll: das Log wird im "
+                                                "Arbeitsspeicher gehalten"),
+                                 DataPanel),
+                      "diskstate");
+    diskstate->setFont(WidgetStyle::font(Face::Arial, 11, true));
+    WidgetStyle::setTextColour(diskstate, WidgetStyle::red);
+    diskstate->hide();
+    connect(Mdata, &LogView::diskFailing, this, &TFdiagnose::showDiskState);
+    auto* clearRow = new QHBoxLayout;
+    clearRow->addWidget(Butclear);
+    clearRow->addSpacing(8);
+    clearRow->addWidget(diskstate);
+    clearRow->addStretch(1);
     auto* dataLayout = new QVBoxLayout(DataPanel);
     dataLayout->setContentsMargins(3, 3, 3, 3);
     dataLayout->setSpacing(3);
     dataLayout->addWidget(Mdata, 1);
-    dataLayout->addWidget(Butclear, 0, Qt::AlignLeft);
+    dataLayout->addLayout(clearRow);
 
     auto* logRow = new QHBoxLayout;
     logRow->addWidget(DataPanel, 1);

@@ -68,6 +68,12 @@ struct DiagnoseFixture
             texts << line.section(QStringLiteral(": "), 1);
         return texts;
     }
+    // Waits until the log files being written are complete (they are written in
+    // the background).
+    bool savesDone() const
+    {
+        return QTest::qWaitFor([this] { return !diag->isSaving(); }, 10000);
+    }
     // Bytes from the receiver, delivered through the line's receive event.
     void receive(const QByteArray& bytes) const
     {

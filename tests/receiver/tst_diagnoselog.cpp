@@ -1,5 +1,6 @@
 #include "diagnosewindow.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -23,6 +24,10 @@ private Q_SLOTS:
     void notesDuringRun();
     void followingResumes();
     void logPastMemoryLimitSavedWhole();
+    void undoAndRedo_data();
+    void undoAndRedo();
+    void undoKeepsArrivingLines();
+    void undoHistoryBounded();
 };
 
 namespace {
@@ -169,6 +174,7 @@ void TestDiagnoseLog::notesDuringRun()
     QCOMPARE(log->caretLine(), 2);
     t.fake.fileAnswers = {path};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), info5.toLatin1() + "\r\nT\xfcr offen\r\n" + info5.toLatin1() +
@@ -248,6 +254,7 @@ void TestDiagnoseLog::logPastMemoryLimitSavedWhole()
     QTest::keyClick(log, Qt::Key_Return);
     t.fake.fileAnswers = {path};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QCOMPARE(t.fake.takeBeeps(), 0);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -257,6 +264,130 @@ void TestDiagnoseLog::logPastMemoryLimitSavedWhole()
     for (int i = 0; i < count; ++i)
         QCOMPARE(written.at(i + 1), shown.at(i).toLatin1() + '\r');
     QVERIFY(written.last().isEmpty());
+}
+
+void TestDiagnoseLog::undoAndRedo_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QTestEventList>("edit"); // one undo step
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const QStringList lines{"one", "two", "three"};
+
+    QTestEventList wipe = keys({{Qt::Key_A, ctrl}});
+    wipe.addKeyClicks(QStringLiteral("n"));
+    QTest::newRow("Ctrl+A then a key") << lines << wipe;
+    QTest::newRow("Ctrl+A then Delete")
+        << lines << keys({{Qt::Key_A, ctrl}, {Qt::Key_Delete, none}});
+    QTestEventList word = keys({{Qt::Key_Home, ctrl}, {Qt::Key_End, none}});
+    word.addKeyClicks(QStringLiteral(" Tor offen"));
+    QTest::newRow("a typed word") << lines << word;
+    QTest::newRow("Enter splits a line")
+        << lines << keys({{Qt::Key_Home, ctrl}, {Qt::Key_Right, none}, {Qt::Key_Return, none}});
+    QTest::newRow("Backspace joins lines")
+        << lines << keys({{Qt::Key_Home, ctrl}, {Qt::Key_Down, none}, {Qt::Key_Backspace, none}});
+    QTest::newRow("a selection over lines cut") << lines
+                                                << keys({{Qt::Key_Home, ctrl},
+                                                         {Qt::Key_Right, none},
+                                                         {Qt::Key_Down, shift},
+                                                         {Qt::Key_X, ctrl}});
+    QTestEventList first = keys({{Qt::Key_End, ctrl}});
+    first.addKeyClicks(QStringLiteral("x"));
+    QTest::newRow("typing into an empty log") << QStringList{} << first;
+}
+
+// One Ctrl+Z takes an edit back whole, with the caret where it was; Ctrl+Y and
+// Ctrl+Shift+Z make it again.
+void TestDiagnoseLog::undoAndRedo()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QTestEventList, edit);
+    LogFixture f(before);
+    edit.simulate(&f.view);
+    const QStringList after = f.lines();
+    QVERIFY(after != before);
+    const qsizetype caretLine = f.view.caretLine();
+    const qsizetype caretColumn = f.view.caretColumn();
+
+    for (const Qt::KeyboardModifiers redo :
+         {Qt::ControlModifier | Qt::ShiftModifier, Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.lines(), before);
+        QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier); // nothing more to undo
+        QCOMPARE(f.lines(), before);
+        QTest::keyClick(&f.view, redo == Qt::ControlModifier ? Qt::Key_Y : Qt::Key_Z, redo);
+        QCOMPARE(f.lines(), after);
+        QCOMPARE(f.view.caretLine(), caretLine);
+        QCOMPARE(f.view.caretColumn(), caretColumn);
+    }
+}
+
+// A night's log on disk, wiped by Ctrl+A and a key while lines keep arriving:
+// Ctrl+Z brings every line back, and the lines that arrived stay after them.
+void TestDiagnoseLog::undoKeepsArrivingLines()
+{
+    LogFixture f;
+    f.view.setMemoryLimit(64 * 1024);
+    QStringList night;
+    for (int i = 0; i < 30000; ++i) {
+        night << QStringLiteral("line %1").arg(i);
+        f.view.appendLine(night.last());
+    }
+    QVERIFY(f.view.lines().linesOnDisk() > 8192);
+    QTest::keyClick(&f.view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&f.view, QStringLiteral("z"));
+    QCOMPARE(f.lines(), QStringList{"z"});
+    for (int i = 0; i < 3; ++i)
+        f.view.appendLine(QStringLiteral("new %1").arg(i));
+    const QStringList arrived{"new 0", "new 1", "new 2"};
+
+    QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.lines(), night + arrived);
+    // Arriving lines are no steps: one more Ctrl+Z changes nothing.
+    QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.lines().size(), night.size() + 3);
+    QTest::keyClick(&f.view, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(f.lines(), QStringList{"z"} + arrived);
+    QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.lines(), night + arrived);
+
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QVERIFY(f.view.lines().writeTo(file));
+    QCOMPARE(file.data().count('\n'), night.size() + 3);
+}
+
+// The history keeps its newest steps within its bounds; the log keeps every line.
+void TestDiagnoseLog::undoHistoryBounded()
+{
+    LogFixture f({QStringLiteral("a")});
+    f.view.setUndoLimits(3, 1024);
+    for (const char* note : {"1", "2", "3", "4", "5"}) {
+        QTest::keyClick(&f.view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&f.view, Qt::Key_Return);
+        QTest::keyClicks(&f.view, QLatin1String(note));
+    }
+    // Each note is two steps (Enter, the text): the last three remain.
+    QCOMPARE(f.view.undoSteps(), 3);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.lines(), (QStringList{"a", "1", "2", "3", ""}));
+
+    // A step holding more than the bound in memory goes when the next one comes.
+    QStringList big;
+    for (int i = 0; i < 100; ++i)
+        big << QString(50, QLatin1Char('x'));
+    LogFixture g(big);
+    g.view.setUndoLimits(100, 1024);
+    QTest::keyClick(&g.view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&g.view, Qt::Key_Delete);
+    QCOMPARE(g.view.undoSteps(), 1);
+    QTest::keyClicks(&g.view, QStringLiteral("y"));
+    QCOMPARE(g.view.undoSteps(), 1);
+    QTest::keyClick(&g.view, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(g.lines().isEmpty());
+    QVERIFY(g.view.lines().pieceBytesInMemory() <= 1024);
 }
 
 QTEST_MAIN(TestDiagnoseLog)

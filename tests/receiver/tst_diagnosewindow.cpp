@@ -1,5 +1,6 @@
 #include "diagnosewindow.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -50,6 +51,9 @@ private Q_SLOTS:
     void clearLog();
     void saveLog();
     void boxesOpenOverTheModalWindow();
+    void saveInBackground();
+    void fullDiskUnderLog();
+    void screenReader();
 };
 
 void TestDiagnoseWindow::layout()
@@ -500,6 +504,7 @@ void TestDiagnoseWindow::saveLog()
 
     t.fake.fileAnswers = {path};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     const FileDialogSettings& asked = t.fake.dialogs.last();
     QCOMPARE(asked.title, QStringLiteral("Datei Speichern"));
     QCOMPARE(asked.fileName, QStringLiteral("RK5E.log"));
@@ -519,6 +524,7 @@ void TestDiagnoseWindow::saveLog()
     t.receive(report5);
     t.fake.fileAnswers = {QString()};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QCOMPARE(t.fake.takeBeeps(), 1);
     QCOMPARE(t.fake.dialogs.last().fileName, path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -528,6 +534,7 @@ void TestDiagnoseWindow::saveLog()
     // Saved over: the whole log replaces the file.
     t.fake.fileAnswers = {path};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), written + info5.toLatin1() + "\r\n");
     file.close();
@@ -535,6 +542,7 @@ void TestDiagnoseWindow::saveLog()
     // A folder cannot be written over.
     t.fake.fileAnswers = {dir.path()};
     t.click("Button3");
+    QVERIFY(t.savesDone());
     QCOMPARE(t.fake.takeBeeps(), 1);
 
 #ifdef Q_OS_UNIX
@@ -545,6 +553,7 @@ void TestDiagnoseWindow::saveLog()
         const FileSizeLimit limit(1000);
         t.fake.fileAnswers = {path};
         t.click("Button3");
+        QVERIFY(t.savesDone());
     }
     QCOMPARE(t.fake.takeBeeps(), 1);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -565,6 +574,140 @@ void TestDiagnoseWindow::boxesOpenOverTheModalWindow()
     QCOMPARE(dialogParent(t.log()), t.log());
     t.diag->close();
     QCOMPARE(dialogParent(t.window.get()), t.window.get());
+}
+
+// The run goes on while the log is written: the file holds the log as it was at
+// the click, and the line under the info line tells when it is written.
+void TestDiagnoseWindow::saveInBackground()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("RK5E.log"));
+    DiagnoseFixture t;
+    t.open();
+    t.tick("CBcommand", false);
+    t.tick("CBshowtime", false);
+    t.click("ButStart");
+    t.receive(report5);
+    auto* notice = t.control<QLabel>("infodetail");
+
+    t.fake.fileAnswers = {path};
+    t.click("Button3");
+    t.receive(report5);
+    QVERIFY(t.savesDone());
+    QCOMPARE(t.logLines().size(), 2);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), info5.toLatin1() + "\r\n");
+    QCOMPARE(notice->text(), QStringLiteral("Log-Datei gespeichert: ") +
+                                 QDir::toNativeSeparators(path) + QStringLiteral(" (1 Zeile)"));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(t.info(), QStringLiteral("Daten werden eingelesen an COM1"));
+    QCOMPARE(t.fake.takeBeeps(), 0);
+
+    // A failed save beeps and says so in red.
+    t.fake.fileAnswers = {dir.path()};
+    t.click("Button3");
+    QVERIFY(t.savesDone());
+    QCOMPARE(t.fake.takeBeeps(), 1);
+    QVERIFY(notice->text().startsWith(QStringLiteral("Log-Datei nicht gespeichert: ") +
+                                      QDir::toNativeSeparators(dir.path())));
+    QCOMPARE(notice->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+// Old lines cannot move to disk: they stay in memory, and the window says so
+// until the disk takes them again.
+void TestDiagnoseWindow::fullDiskUnderLog()
+{
+#ifdef Q_OS_UNIX
+    DiagnoseFixture t;
+    t.open();
+    t.tick("CBcommand", false);
+    t.tick("CBshowtime", false);
+    t.log()->setMemoryLimit(64 * 1024);
+    t.click("ButStart");
+    auto* notice = t.control<QLabel>("diskstate");
+    QVERIFY(notice);
+    QVERIFY(!notice->isVisible());
+    QByteArray frames;
+    for (int i = 0; i < 10000; ++i)
+        frames += frameBytes({2, 0, 1 + i % 32, i % 256, 0, 3, 0});
+    {
+        const FileSizeLimit full(1000);
+        t.receive(frames + frames);
+    }
+    QCOMPARE(t.log()->lines().size(), 20000);
+    QCOMPARE(t.log()->lines().linesOnDisk(), 0);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(),
+             QStringLiteral("Datenträger voll: das Log wird im Arbeitsspeicher gehalten"));
+
+    t.receive(frames);
+    QCOMPARE(t.log()->lines().size(), 30000);
+    QVERIFY(t.log()->lines().linesOnDisk() > 0);
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(t.logLines().at(19999), QStringLiteral("INFO  Melder:16 Data:00001111 a1:000 a2:003"));
+#endif
+}
+
+// What a screen reader finds: the log by name with its text and caret, the
+// presence table by name with its headers as the grid shows them, and every
+// input control named.
+void TestDiagnoseWindow::screenReader()
+{
+    DiagnoseFixture t;
+    t.open();
+    QVERIFY(QTest::qWaitForWindowExposed(t.diag));
+    LogView* log = t.log();
+    log->appendLine(QStringLiteral("first"));
+    log->appendLine(QStringLiteral("second"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(log);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Log"));
+    QCOMPARE(a->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* text = a->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 12);
+    QCOMPARE(text->text(0, 12), QStringLiteral("first\nsecond"));
+    log->setFocus();
+    QTest::keyClick(log, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(log, Qt::Key_Down);
+    QTest::keyClick(log, Qt::Key_Right);
+    QCOMPARE(text->cursorPosition(), 7);
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->textAtOffset(7, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("second"));
+    QCOMPARE(start, 6);
+    QCOMPARE(end, 12);
+    QCOMPARE(text->textBeforeOffset(7, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("first\n"));
+    text->setCursorPosition(2);
+    QCOMPARE(log->caretLine(), 0);
+    QCOMPARE(log->caretColumn(), 2);
+
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(t.grid());
+    QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Anwesenheit der Melder"));
+    QAccessibleTableInterface* table = grid->tableInterface();
+    QVERIFY(table);
+    const QStringList headers{"", "M#", "Status", "d1", "d2", "d3", "d4", "a1", "a2", "log"};
+    for (int column = 0; column < Diag::gridColumns; ++column) {
+        QCOMPARE(table->columnDescription(column), headers[column]);
+        QAccessibleTableCellInterface* cell = table->cellAt(5, column)->tableCellInterface();
+        const QList<QAccessibleInterface*> header = cell->columnHeaderCells();
+        QCOMPARE(header.size(), 1);
+        QCOMPARE(header.first()->text(QAccessible::Name), headers[column]);
+    }
+    QCOMPARE(table->rowDescription(5), QStringLiteral("Melder 5"));
+
+    // Every button, check box and radio button of the form has a name of its own.
+    QStringList names;
+    for (QAbstractButton* button : t.diag->findChildren<QAbstractButton*>()) {
+        if (button->objectName().isEmpty())
+            continue; // the table's corner
+        const QString name = QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(button->objectName()));
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names << name;
+    }
 }
 
 QTEST_MAIN(TestDiagnoseWindow)

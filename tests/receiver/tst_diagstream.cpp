@@ -113,6 +113,8 @@ private Q_SLOTS:
     void logLines();
     void logLinesEditedOnDisk_data();
     void logLinesEditedOnDisk();
+    void logLinesExchangedAndBack_data() { logLinesEditedOnDisk_data(); }
+    void logLinesExchangedAndBack();
 };
 
 // Each row: frames fed first (their effects forgotten), detectors whose log mark
@@ -484,6 +486,58 @@ void TestDiagStream::logLinesEditedOnDisk()
     QBuffer file;
     file.open(QIODevice::WriteOnly);
     QVERIFY(log.writeTo(file));
+    QCOMPARE(file.data(), (model.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+}
+
+// An edit as an exchange, and the lines it took out put back after more lines
+// arrived and the pieces went to disk: the log is whole again.
+void TestDiagStream::logLinesExchangedAndBack()
+{
+    QFETCH(LogEdit, edit);
+    LogLines log(64 * 1024);
+    QStringList model;
+    for (int i = 0; i < 30000; ++i) {
+        model << QStringLiteral("line %1").arg(i);
+        log.append(model.last());
+    }
+    const auto matches = [&log](const QStringList& expected) {
+        if (log.size() != expected.size())
+            return false;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            if (log.line(i) != expected[i])
+                return false;
+        return true;
+    };
+
+    const LogLines::Piece taken = log.exchange(edit.at, edit.removed, edit.inserted);
+    QVERIFY(taken != 0);
+    QCOMPARE(log.pieceLines(taken), edit.removed);
+    QStringList edited = model;
+    edited.remove(edit.at, edit.removed);
+    for (qsizetype k = 0; k < edit.inserted.size(); ++k)
+        edited.insert(edit.at + k, edit.inserted[k]);
+    QVERIFY(matches(edited));
+    for (int i = 0; i < 20000; ++i) {
+        model << QStringLiteral("more %1").arg(i);
+        log.append(model.last());
+    }
+    QCOMPARE(log.pieceBytesInMemory(), 0);
+
+    const LogLines::Piece back = log.exchange(edit.at, edit.inserted.size(), taken);
+    QVERIFY(back != 0);
+    QCOMPARE(log.pieceLines(back), edit.inserted.size());
+    QVERIFY(matches(model));
+    log.dropPiece(back);
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QVERIFY(log.writeTo(file));
+    // A snapshot stays whole when the log is cleared before it is written.
+    const LogLines::Snapshot shot = log.snapshot();
+    log.clear();
+    QBuffer later;
+    later.open(QIODevice::WriteOnly);
+    QVERIFY(shot.writeTo(later));
+    QCOMPARE(later.data(), file.data());
     QCOMPARE(file.data(), (model.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
 }
 
