@@ -113,7 +113,9 @@ double microsPerRoundTrip(const QString& trace, int readouts)
     clock.start();
     for (int i = 0; i < readouts; ++i) {
         link.LeseButtonClick();
+        link.quiettimerTimer(); // the line is quiet
         emit simulated->charactersReceived();
+        link.quiettimerTimer(); // and stays quiet after the last reply
     }
     return double(clock.nsecsElapsed()) / 1e3 / (readouts * 149.0);
 }

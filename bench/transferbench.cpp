@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -69,18 +70,26 @@ Sample runTransfer(TFRK5E& window, const char* button, const QString& success)
     return s;
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Medians: one run held up by the loaded machine does not move them.
 void report(const char* what, const QList<Sample>& samples, int roundTrips, double lineMs)
 {
-    double wall = 0;
-    double cpu = 0;
+    QList<double> walls;
+    QList<double> cpus;
     int failed = 0;
     for (const Sample& s : samples) {
-        wall += s.wallMs;
-        cpu += s.cpuMs;
+        walls << s.wallMs;
+        cpus << s.cpuMs;
         failed += s.ok ? 0 : 1;
     }
-    wall /= samples.size();
-    cpu /= samples.size();
+    const double wall = median(walls);
+    const double cpu = median(cpus);
     std::printf("%-22s %9.1f ms  %7.3f ms/round trip  tool cpu %6.3f ms/round trip", what, wall,
                 wall / roundTrips, cpu / roundTrips);
     if (lineMs > 0)
@@ -148,7 +157,7 @@ int main(int argc, char** argv)
             progs << runTransfer(window, "ProgButton",
                                  QStringLiteral("Daten erfolgreich übertragen"));
         }
-        std::printf("%s, %d runs each\n", setup.name, repetitions);
+        std::printf("%s, %d runs each, medians\n", setup.name, repetitions);
         report("  readout", reads, readRequests, paced ? readLineMs : 0);
         report("  compare", compares, readRequests, paced ? readLineMs : 0);
         report("  programming+verify", progs, progRequests, paced ? progLineMs : 0);

@@ -6,12 +6,15 @@ HeadlessLinkHost::HeadlessLinkHost(QObject* parent) : QObject(parent)
 {
     replyTimer.setSingleShot(true);
     resetTimer.setSingleShot(true);
+    quietTimer.setSingleShot(true);
     // A timeout of 1000 ms must not come early: the default coarse timer may
     // fire up to 5 % before its time.
     replyTimer.setTimerType(Qt::PreciseTimer);
     resetTimer.setTimerType(Qt::PreciseTimer);
+    quietTimer.setTimerType(Qt::PreciseTimer);
     connect(&replyTimer, &QTimer::timeout, this, &HeadlessLinkHost::replyTimerExpired);
     connect(&resetTimer, &QTimer::timeout, this, &HeadlessLinkHost::resetTimerExpired);
+    connect(&quietTimer, &QTimer::timeout, this, &HeadlessLinkHost::quietTimerExpired);
 }
 
 void HeadlessLinkHost::armReplyTimer()
@@ -34,6 +37,16 @@ void HeadlessLinkHost::stopResetTimer()
     resetTimer.stop();
 }
 
+void HeadlessLinkHost::armQuietTimer(int ms)
+{
+    quietTimer.start(ms);
+}
+
+void HeadlessLinkHost::stopQuietTimer()
+{
+    quietTimer.stop();
+}
+
 void HeadlessLinkHost::showGauge(bool visible)
 {
     gaugeShown = visible;
@@ -41,10 +54,12 @@ void HeadlessLinkHost::showGauge(bool visible)
 
 void HeadlessLinkHost::setGauge(int value)
 {
-    if (value == percent)
-        return;
     percent = value;
-    emit progressChanged();
+}
+
+void HeadlessLinkHost::showProgress(const TransferProgress& progress)
+{
+    emit progressChanged(progress);
 }
 
 QString HeadlessLinkHost::infoText() const
@@ -60,10 +75,7 @@ void HeadlessLinkHost::setInfo(const QString& text, InfoColour newColour)
 
 void HeadlessLinkHost::setInfoText(const QString& text)
 {
-    if (text == info)
-        return;
     info = text;
-    emit progressChanged();
 }
 
 void HeadlessLinkHost::setInfoColour(InfoColour newColour)

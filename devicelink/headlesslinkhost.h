@@ -28,8 +28,11 @@ public:
     void stopReplyTimer() override;
     void startResetTimer() override;
     void stopResetTimer() override;
+    void armQuietTimer(int ms) override;
+    void stopQuietTimer() override;
     void showGauge(bool visible) override;
     void setGauge(int percent) override;
+    void showProgress(const TransferProgress& progress) override;
     QString infoText() const override;
     void setInfo(const QString& text, InfoColour colour) override;
     void setInfoText(const QString& text) override;
@@ -40,11 +43,12 @@ public:
     void showdata() override;
 
 Q_SIGNALS:
-    // Connect to TransferLink::Timer1Timer and TransferLink::resettimerTimer.
+    // Connect to TransferLink::Timer1Timer, resettimerTimer and quiettimerTimer.
     void replyTimerExpired();
     void resetTimerExpired();
-    // The gauge or the info text changed while a transfer runs.
-    void progressChanged();
+    void quietTimerExpired();
+    // A running transfer moved on.
+    void progressChanged(const TransferProgress& progress);
     // A system data block is complete (the listing has been replaced).
     void systemDataComplete();
     // The link asked for the refresh that ends a readout or a verify.
@@ -55,6 +59,7 @@ Q_SIGNALS:
 private:
     QTimer replyTimer;
     QTimer resetTimer;
+    QTimer quietTimer;
     QString info;
     InfoColour colour = InfoColour::Black;
     bool gaugeShown = false;

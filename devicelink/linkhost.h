@@ -1,9 +1,9 @@
 #pragma once
 
+#include "transferoutcome.h"
+
 #include <QString>
 #include <QStringList>
-
-enum class InfoColour { Black, Red };
 
 // What the transfer logic asks its window to do: timers, progress, the info
 // line, the transfer controls, the system data listing and the refresh.
@@ -18,9 +18,15 @@ public:
     // Reset window of 200 ms.
     virtual void startResetTimer() = 0;
     virtual void stopResetTimer() = 0;
+    // Quiet timer: the line must stay quiet this long (TransferLink::quiettimerTimer).
+    // Started again by each call.
+    virtual void armQuietTimer(int ms) = 0;
+    virtual void stopQuietTimer() = 0;
 
     virtual void showGauge(bool visible) = 0;
     virtual void setGauge(int percent) = 0;
+    // The phase and position of a running transfer, with every gauge step.
+    virtual void showProgress(const TransferProgress& progress) { Q_UNUSED(progress); }
 
     virtual QString infoText() const = 0;
     virtual void setInfo(const QString& text, InfoColour colour) = 0;

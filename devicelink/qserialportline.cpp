@@ -10,6 +10,7 @@
 #include <QScopedValueRollback>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -248,6 +249,21 @@ void QSerialPortLine::clearInput()
 {
     if (port.isOpen())
         port.clear(QSerialPort::Input);
+}
+
+bool QSerialPortLine::inputWaiting()
+{
+    if (!port.isOpen())
+        return false;
+    if (port.bytesAvailable() > 0)
+        return true;
+#ifdef Q_OS_UNIX
+    // Bytes the system has received but the port has not read in yet.
+    int queued = 0;
+    return ::ioctl(int(port.handle()), FIONREAD, &queued) == 0 && queued > 0;
+#else
+    return false;
+#endif
 }
 
 bool QSerialPortLine::readByte(std::uint8_t& byte)

@@ -22,6 +22,7 @@ public:
     bool transmit(const QByteArray& bytes) override;
     void clearOutput() override;
     void clearInput() override;
+    bool inputWaiting() override;
     bool readByte(std::uint8_t& byte) override;
     QString errorString() const override;
 

@@ -32,6 +32,8 @@ public:
     virtual void clearOutput() = 0;
     // Discards received bytes not yet read, the port's own buffer included.
     virtual void clearInput() = 0;
+    // Received bytes are waiting, in the port or still in the system's buffer.
+    virtual bool inputWaiting() { return false; }
     // Takes one received byte if one is waiting; never waits.
     virtual bool readByte(std::uint8_t& byte) = 0;
 

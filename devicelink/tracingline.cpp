@@ -119,6 +119,11 @@ void TracingLine::clearInput()
     line->clearInput();
 }
 
+bool TracingLine::inputWaiting()
+{
+    return line->inputWaiting();
+}
+
 bool TracingLine::readByte(std::uint8_t& byte)
 {
     if (!line->readByte(byte))

@@ -5,14 +5,10 @@
 #include "serialline.h"
 #include "systembeep.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-QString quoted(const char* phase)
-{
-    return QLatin1Char('"') + QLatin1String(phase) + QLatin1Char('"');
-}
-
 int percent(int index, int divisor)
 {
     return int(std::lround(index * 100.0 / divisor));
@@ -34,10 +30,45 @@ bool TransferLink::busy() const
     return transferRunning() || resetWindow;
 }
 
+TransferPhase TransferLink::phase() const
+{
+    if (settling)
+        return TransferPhase::Settling;
+    if (sysMode)
+        return TransferPhase::SystemData;
+    if (readMode)
+        return TransferPhase::Readout;
+    if (progMode)
+        return TransferPhase::Programming;
+    if (verifyMode)
+        return TransferPhase::Verify;
+    return resetWindow ? TransferPhase::Reset : TransferPhase::Idle;
+}
+
 QString TransferLink::sysListingLine(int index, std::uint8_t value)
 {
     return fillString(2, QLatin1Char(' '), index) + QStringLiteral(":  ") +
            fillString(3, QLatin1Char('0'), value) + QStringLiteral("   ") + inttobin(value);
+}
+
+Outcome TransferLink::outcomeHere(Outcome::Kind kind) const
+{
+    Outcome o;
+    o.kind = kind;
+    o.transfer = current;
+    // While settling the user has been told "read system data".
+    o.phase = settling ? TransferPhase::SystemData : phase();
+    o.position = xferPos;
+    return o;
+}
+
+void TransferLink::report(const Outcome& outcome)
+{
+    last = outcome;
+    const InfoLine shown = infoLine(outcome, profile);
+    host.setInfo(shown.text, shown.colour);
+    if (!shown.detail.isEmpty())
+        host.setInfoDetail(shown.detail);
 }
 
 bool TransferLink::setupport()
@@ -46,14 +77,16 @@ bool TransferLink::setupport()
     if (!line.open()) {
         // Without this the user would click and see nothing happen.
         systemBeep();
-        host.setInfo(QStringLiteral("!!! Fehler bei Öffnen von ") + line.portName() +
-                         QStringLiteral(" !!!"),
-                     InfoColour::Red);
-        host.setInfoDetail(line.errorString());
+        Outcome o;
+        o.kind = Outcome::Kind::PortFailed;
+        o.transfer = current;
+        o.port = line.portName();
+        o.cause = line.errorString();
+        report(o);
         return false;
     }
-    // Whatever is still on the line (a late reply, a killed run's replies, frames a
-    // receiver streamed) would be taken for the first reply.
+    // Whatever the port holds from before (a late reply, a killed run's replies)
+    // is no reply; what is still on its way the quiet wait drops.
     line.clearInput();
     xferPos = 0;
     host.setTransferControlsEnabled(false);
@@ -63,9 +96,11 @@ bool TransferLink::setupport()
 void TransferLink::closeport()
 {
     readMode = sysMode = progMode = verifyMode = false;
+    settling = closing = false;
     compareTarget = nullptr;
     host.showGauge(false);
     host.stopReplyTimer();
+    host.stopQuietTimer();
     host.setTransferControlsEnabled(true);
 }
 
@@ -76,13 +111,28 @@ void TransferLink::transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t
     request.append(char(addr));
     if (befehl == cmdWriteImage)
         request.append(char(data));
-    // Only a byte that arrives after the request can be its reply: anything received
-    // before it (a stray byte behind the last reply) is dropped, so it cannot shift
-    // every later reply by one.
-    line.clearInput();
+    // Only a byte that arrives after the request can be its reply. One already
+    // waiting came unasked; the request still goes out (it reads or writes what
+    // it should), and the transfer is disturbed.
+    if (line.inputWaiting())
+        strayBeforeRequest = true;
+    replyTaken = false;
     // A failed write is reported by the line itself; the reply timeout ends the transfer.
     line.transmit(request);
+    requestClock.start();
     host.armReplyTimer();
+}
+
+void TransferLink::progress(int value)
+{
+    host.setGauge(value);
+    TransferProgress p;
+    p.transfer = current;
+    p.phase = phase();
+    p.position = xferPos;
+    p.total = sysMode ? profile.sysDataCount : (progMode ? profile.progCount : profile.imageSize);
+    p.percent = value;
+    host.showProgress(p);
 }
 
 void TransferLink::LeseButtonClick()
@@ -97,43 +147,107 @@ void TransferLink::compareReadout(ImageArray& target)
 
 void TransferLink::startReadout(ImageArray* target)
 {
-    if (busy() || !setupport())
+    if (busy())
+        return;
+    current = target ? Transfer::Comparison : Transfer::Readout;
+    if (!setupport())
         return;
     compareTarget = target;
-    host.showGauge(true);
-    host.setGauge(0);
-    xferPos = 0;
-    transmit(cmdReadSys, 0);
-    sysMode = true;
-    readMode = true;
-    host.setInfo(quoted("read system data"), InfoColour::Black);
+    retried = false;
+    begin(current);
 }
 
 void TransferLink::ProgButtonClick()
 {
-    if (busy() || !setupport())
+    if (busy())
         return;
-    host.showGauge(true);
-    host.setGauge(0);
-    xferPos = 0;
+    current = Transfer::Programming;
+    if (!setupport())
+        return;
+    retried = false;
     storeChecksum(img.EDATA, profile);
-    transmit(cmdReadSys, 0);
+    begin(current);
+}
+
+// Starts (or starts again) a readout or programming with its system data block,
+// once the line is quiet.
+void TransferLink::begin(Transfer kind)
+{
+    host.showGauge(true);
+    xferPos = 0;
+    verifyMode = false;
     sysMode = true;
-    progMode = true;
-    host.setInfo(quoted("read system data"), InfoColour::Black);
+    readMode = kind != Transfer::Programming;
+    progMode = kind == Transfer::Programming;
+    closing = replyTaken = strayBeforeRequest = false;
+    roundTripNs = 0;
+    roundTrips = 0;
+    progress(0);
+    host.setInfo(phaseText(TransferPhase::SystemData), InfoColour::Black);
+    settle();
+}
+
+void TransferLink::settle()
+{
+    settling = true;
+    droppedWhileSettling = 0;
+    nudged = false;
+    // The bound: a line that is not quiet within a reply timeout never will be.
+    host.armReplyTimer();
+    host.armQuietTimer(quietMs);
+}
+
+void TransferLink::dropWhileSettling()
+{
+    ++droppedWhileSettling;
+    if (!nudged && droppedWhileSettling >= nudgeAfterBytes) {
+        // A receiver streams frames until a request reaches it. This one reads
+        // what the first request reads; its reply is dropped with the rest.
+        nudged = true;
+        line.transmit(QByteArray("\x85\x00", 2));
+    }
+    host.armQuietTimer(nudged ? quietAfterNudgeMs : quietMs);
+}
+
+void TransferLink::sendFirstRequest()
+{
+    if (line.inputWaiting()) {
+        // Bytes came in with the timer: the line is not quiet yet.
+        std::uint8_t b = 0;
+        while (line.readByte(b))
+            dropWhileSettling();
+        return;
+    }
+    settling = false;
+    transmit(cmdReadSys, 0);
+}
+
+void TransferLink::quiettimerTimer()
+{
+    host.stopQuietTimer();
+    if (settling)
+        sendFirstRequest();
+    else if (closing)
+        finishTransfer();
 }
 
 void TransferLink::BresetClick()
 {
     // A reset ends a running transfer at once, so no reply of the old transfer can
-    // be taken for a byte at the reset's address.
+    // be taken for a byte at the reset's address. Programming or its verify cut
+    // short leaves the device unfinished: the end of the reset window says so.
+    const TransferPhase was = phase();
+    cutShort = was == TransferPhase::Programming || was == TransferPhase::Verify
+                   ? was
+                   : TransferPhase::Idle;
     if (transferRunning())
         closeport();
+    current = Transfer::Reset;
     if (!setupport())
         return;
     xferPos = resetAddr;
     transmit(cmdReadSys, resetAddr);
-    host.setInfoText(quoted("reset module"));
+    host.setInfoText(phaseText(TransferPhase::Reset));
     resetWindow = true;
     host.startResetTimer();
     host.stopReplyTimer();
@@ -144,7 +258,31 @@ void TransferLink::resettimerTimer()
     host.stopResetTimer();
     resetWindow = false;
     closeport();
-    host.setInfo(QStringLiteral("Reset-Gerät"), InfoColour::Black);
+    if (cutShort != TransferPhase::Idle) {
+        Outcome o = outcomeHere(Outcome::Kind::Interrupted);
+        o.transfer = Transfer::Programming;
+        o.phase = cutShort;
+        cutShort = TransferPhase::Idle;
+        report(o);
+        return;
+    }
+    report(outcomeHere(Outcome::Kind::Ok));
+}
+
+void TransferLink::cancel()
+{
+    if (!transferRunning())
+        return;
+    const TransferPhase was = phase();
+    Outcome o = outcomeHere(Outcome::Kind::Interrupted);
+    o.phase = was == TransferPhase::Verify || was == TransferPhase::Programming
+                  ? was
+                  : TransferPhase::SystemData;
+    closeport();
+    if (current == Transfer::Programming)
+        report(o);
+    else
+        last = o;
 }
 
 void TransferLink::RS232RxChar()
@@ -152,18 +290,56 @@ void TransferLink::RS232RxChar()
     line.clearOutput();
     std::uint8_t b = 0;
     while (line.readByte(b)) {
+        if (settling) {
+            dropWhileSettling();
+            continue;
+        }
         // No reply is awaited: the byte is dropped, and the last result keeps its
         // colour (a late reply must not turn a failure black, the colour of success).
         if (!transferRunning())
             continue;
+        // A second byte for one request, or one after the last reply: more came
+        // than was asked for, so some byte was taken for a reply it is not.
+        if (replyTaken || closing || strayBeforeRequest) {
+            disturbed();
+            continue;
+        }
         host.setInfoColour(InfoColour::Black);
+        replyTaken = true;
+        roundTripNs += requestClock.nsecsElapsed();
+        ++roundTrips;
         if (readMode)
             readStep(b);
         else if (progMode)
             progStep(b);
         else
             verifyStep(b);
+        if (strayBeforeRequest && transferRunning())
+            disturbed();
     }
+}
+
+void TransferLink::disturbed()
+{
+    strayBeforeRequest = false;
+    if (!retried) {
+        // Once more from the start: what is still on its way is dropped while the
+        // line settles.
+        retried = true;
+        host.stopReplyTimer();
+        host.stopQuietTimer();
+        begin(current);
+        return;
+    }
+    fail(Outcome::Kind::Disturbed);
+}
+
+void TransferLink::fail(Outcome::Kind kind)
+{
+    const Outcome o = outcomeHere(kind);
+    closeport();
+    report(o);
+    systemBeep();
 }
 
 void TransferLink::Timer1Timer()
@@ -172,18 +348,22 @@ void TransferLink::Timer1Timer()
         host.stopReplyTimer();
         return;
     }
-    closeport();
-    QString text = host.infoText() + QStringLiteral("  Übertragungsfehler bei Byte ") +
-                   QString::number(xferPos);
-    if (xferPos == 0)
-        text += QStringLiteral("    ! Verbindung prüfen !");
-    host.setInfo(text, InfoColour::Red);
-    systemBeep();
+    if (closing) {
+        // Quiet for a whole reply timeout: as good as the quiet timer.
+        finishTransfer();
+        return;
+    }
+    if (settling) {
+        fail(Outcome::Kind::LineBusy);
+        return;
+    }
+    const bool echoRefused = progMode && !sysMode && replyTaken;
+    fail(echoRefused ? Outcome::Kind::EchoRefused : Outcome::Kind::NoReply);
 }
 
 void TransferLink::storeReceived(std::uint8_t b, int divisor)
 {
-    host.setGauge(percent(xferPos, divisor));
+    progress(percent(xferPos, divisor));
     img.RXTXData[xferPos] = b;
     ++xferPos;
 }
@@ -205,7 +385,10 @@ void TransferLink::readsysdata(std::uint8_t b)
     host.setGauge(0);
     xferPos = 0;
     if (img.SDATA[0] != profile.deviceCode) {
-        host.setInfo(QString::fromUtf8(profile.wrongDeviceText), InfoColour::Red);
+        Outcome o = outcomeHere(Outcome::Kind::WrongDevice);
+        o.phase = TransferPhase::SystemData;
+        o.deviceCode = img.SDATA[0];
+        report(o);
         closeport();
         xferPos = 255;
     }
@@ -230,7 +413,7 @@ void TransferLink::readStep(std::uint8_t b)
         readsysdata(b);
         if (xferPos == 0) {
             transmit(cmdReadImage, 0);
-            host.setInfoText(quoted("read config data"));
+            host.setInfoText(phaseText(TransferPhase::Readout));
         }
         return;
     }
@@ -239,13 +422,36 @@ void TransferLink::readStep(std::uint8_t b)
         transmit(cmdReadImage, xferPos);
         return;
     }
+    awaitQuietEnd();
+}
+
+// The last reply is in. A byte that still comes was not asked for: the replies
+// were shifted by one somewhere. The result waits until the line has been quiet
+// for about two round trips after the last request, so that byte has had time
+// to arrive.
+void TransferLink::awaitQuietEnd()
+{
+    closing = true;
+    const qint64 roundTripMs = roundTrips ? roundTripNs / roundTrips / 1000000 : 0;
+    const qint64 wanted = std::min<qint64>(2 * roundTripMs + quietMs, replyTimeoutMs);
+    host.armQuietTimer(int(std::max<qint64>(wanted - requestClock.elapsed(), 1)));
+}
+
+void TransferLink::finishTransfer()
+{
+    closing = false;
+    if (readMode)
+        finishReadout();
+    else
+        finishVerify();
+}
+
+void TransferLink::finishReadout()
+{
     ImageArray* const target = compareTarget;
     (target ? *target : img.EDATA) = img.RXTXData;
     const bool sound = checksumOk(img.RXTXData, profile);
-    if (sound)
-        host.setInfo(QStringLiteral("Daten erfolgreich gelesen"), InfoColour::Black);
-    else
-        host.setInfo(QStringLiteral("EEPROM Checksum-Fehler"), InfoColour::Red);
+    report(outcomeHere(sound ? Outcome::Kind::Ok : Outcome::Kind::ChecksumError));
     if (!target)
         host.showdata();
     closeport();
@@ -259,7 +465,7 @@ void TransferLink::progStep(std::uint8_t b)
         readsysdata(b);
         if (xferPos == 0) {
             transmit(cmdWriteImage, 0, img.EDATA[0]);
-            host.setInfoText(quoted("write config data"));
+            host.setInfoText(phaseText(TransferPhase::Programming));
         }
         return;
     }
@@ -267,7 +473,7 @@ void TransferLink::progStep(std::uint8_t b)
     // ends the transfer at this cell.
     if (b != img.EDATA[xferPos])
         return;
-    host.setGauge(percent(xferPos, progProgressDivisor));
+    progress(percent(xferPos, progProgressDivisor));
     ++xferPos;
     if (xferPos < profile.progCount) {
         transmit(cmdWriteImage, xferPos, img.EDATA[xferPos]);
@@ -280,7 +486,7 @@ void TransferLink::progStep(std::uint8_t b)
     xferPos = 0;
     host.setGauge(0);
     transmit(cmdReadImage, 0);
-    host.setInfoText(quoted("verify config data"));
+    host.setInfoText(phaseText(TransferPhase::Verify));
 }
 
 void TransferLink::verifyStep(std::uint8_t b)
@@ -290,15 +496,24 @@ void TransferLink::verifyStep(std::uint8_t b)
         transmit(cmdReadImage, xferPos);
         return;
     }
+    awaitQuietEnd();
+}
+
+void TransferLink::finishVerify()
+{
     img.EDATA = img.RXTXData;
+    Outcome o = outcomeHere(Outcome::Kind::Ok);
+    for (int i = 0; i < profile.verifyCount; ++i) {
+        if (img.VDATA[i] != img.EDATA[i])
+            o.cells << i;
+    }
     if (!verifyEqual(img.VDATA, img.EDATA, profile)) {
         img.EDATA = img.VDATA;
-        host.setInfo(QStringLiteral("Fehler EEPROM Verify !!!"), InfoColour::Red);
-    } else if (checksumOk(img.EDATA, profile)) {
-        host.setInfo(QStringLiteral("Daten erfolgreich übertragen"), InfoColour::Black);
-    } else {
-        host.setInfo(QStringLiteral("EEPROM Checksum-Fehler"), InfoColour::Red);
+        o.kind = Outcome::Kind::VerifyFailed;
+    } else if (!checksumOk(img.EDATA, profile)) {
+        o.kind = Outcome::Kind::ChecksumError;
     }
+    report(o);
     host.showdata();
     closeport();
 }

@@ -2,7 +2,9 @@
 
 #include "configimage.h"
 #include "deviceprofile.h"
+#include "transferoutcome.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 
@@ -11,8 +13,14 @@ class SerialLine;
 
 // The request/reply protocol with a device: readout, programming with echo
 // check and verify, and the reset request. Driven by the window's handlers
-// (button clicks, received characters, the two timers); one byte of progress
-// per received reply, nothing ever waits.
+// (button clicks, received characters, the timers); one byte of progress per
+// received reply, nothing ever waits. Reports its progress to the host and
+// ends with an Outcome, which infoLine() puts into words.
+//
+// A transfer sends its first request only once the line has been quiet for a
+// few byte times (a receiver may still be streaming frames), and it takes no
+// more bytes than it asked for: a byte that no request awaits marks the
+// transfer disturbed, which starts it again once and then fails it.
 class TransferLink
 {
 public:
@@ -22,6 +30,13 @@ public:
     static constexpr std::uint8_t resetAddr = 254;
     static constexpr int replyTimeoutMs = 1000;
     static constexpr int resetWindowMs = 200;
+    // Quiet a line must keep before the first request: about five byte times.
+    static constexpr int quietMs = 5;
+    // After asking a streaming device to stop, room for its reply to come back
+    // through an adapter that holds bytes up to 16 ms.
+    static constexpr int quietAfterNudgeMs = 50;
+    // More bytes than one frame while waiting for quiet: ask the device to stop.
+    static constexpr int nudgeAfterBytes = 8;
 
     TransferLink(const DeviceProfile& profile, ConfigImage& image, SerialLine& line,
                  LinkHost& host);
@@ -36,9 +51,17 @@ public:
     void RS232RxChar();
     void Timer1Timer();
     void resettimerTimer();
+    // The quiet timer (LinkHost::armQuietTimer) has run out.
+    void quiettimerTimer();
+    // Ends a running transfer at once without a reset request (a program that
+    // is told to stop); programming and verify end as Interrupted.
+    void cancel();
 
     // A transfer or a reset window is running.
     bool busy() const;
+    TransferPhase phase() const;
+    // How the last transfer ended.
+    const Outcome& outcome() const { return last; }
 
     std::uint8_t xferPos = 0;
     bool readMode = false;
@@ -61,11 +84,46 @@ private:
     void checkFirmware();
     bool transferRunning() const;
     void startReadout(ImageArray* target);
+    void begin(Transfer kind);
+    void settle();
+    void dropWhileSettling();
+    void sendFirstRequest();
+    void awaitQuietEnd();
+    void finishTransfer();
+    void finishReadout();
+    void finishVerify();
+    void disturbed();
+    void progress(int percent);
+    Outcome outcomeHere(Outcome::Kind kind) const;
+    // Shows the outcome and keeps it; the transfer must be closed already or
+    // closed right after, as each ending orders it.
+    void report(const Outcome& outcome);
+    void fail(Outcome::Kind kind);
 
     const DeviceProfile& profile;
     ConfigImage& img;
     SerialLine& line;
     LinkHost& host;
+    Transfer current = Transfer::Readout;
+    Outcome last;
     bool resetWindow = false;
+    // What a reset cut short, reported when its window ends.
+    TransferPhase cutShort = TransferPhase::Idle;
     ImageArray* compareTarget = nullptr; // set while a comparison's readout runs
+
+    // Waiting for a quiet line before the first request.
+    bool settling = false;
+    int droppedWhileSettling = 0;
+    bool nudged = false;
+    // The last reply is in; the line must stay quiet a moment before the result.
+    bool closing = false;
+    // The awaited request has had its byte (an echo that did not confirm its cell).
+    bool replyTaken = false;
+    // A byte was waiting when a request went out: it was no reply to it.
+    bool strayBeforeRequest = false;
+    bool retried = false;
+    // Round trips of this attempt, for the quiet wait at its end.
+    QElapsedTimer requestClock;
+    qint64 roundTripNs = 0;
+    int roundTrips = 0;
 };

@@ -83,6 +83,10 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
     connect(inittimer, &QTimer::timeout, this, &MainWindowBase::inittimerTimer);
     resettimer = singleShotTimer(this, "resettimer", TransferLink::resetWindowMs);
     connect(resettimer, &QTimer::timeout, this, &MainWindowBase::resettimerTimer);
+    quiettimer = singleShotTimer(this, "quiettimer", TransferLink::quietMs);
+    // A few milliseconds must not come early or late by a coarse timer's slack.
+    quiettimer->setTimerType(Qt::PreciseTimer);
+    connect(quiettimer, &QTimer::timeout, this, &MainWindowBase::quiettimerTimer);
 
     OpenDialog1 = {QStringLiteral("Datei Laden"), QString::fromUtf8(profile.openFilter),
                    QLatin1String(profile.fileExtension), QLatin1String(profile.defaultFileName),
@@ -433,6 +437,11 @@ void MainWindowBase::resettimerTimer()
     link.resettimerTimer();
 }
 
+void MainWindowBase::quiettimerTimer()
+{
+    link.quiettimerTimer();
+}
+
 void MainWindowBase::armReplyTimer()
 {
     Timer1->start(TransferLink::replyTimeoutMs);
@@ -451,6 +460,16 @@ void MainWindowBase::startResetTimer()
 void MainWindowBase::stopResetTimer()
 {
     resettimer->stop();
+}
+
+void MainWindowBase::armQuietTimer(int ms)
+{
+    quiettimer->start(ms);
+}
+
+void MainWindowBase::stopQuietTimer()
+{
+    quiettimer->stop();
 }
 
 void MainWindowBase::showGauge(bool visible)

@@ -66,6 +66,7 @@ public Q_SLOTS:
     void RS232RxChar();
     void Timer1Timer();
     void resettimerTimer();
+    void quiettimerTimer();
     void inittimerTimer();
     void urladdDblClick();
     void Exit1Click();
@@ -108,6 +109,8 @@ protected:
     void stopReplyTimer() override;
     void startResetTimer() override;
     void stopResetTimer() override;
+    void armQuietTimer(int ms) override;
+    void stopQuietTimer() override;
     void showGauge(bool visible) override;
     void setGauge(int percent) override;
     QString infoText() const override;
@@ -179,6 +182,7 @@ private:
     QTimer* Timer1 = nullptr;
     QTimer* inittimer = nullptr;
     QTimer* resettimer = nullptr;
+    QTimer* quiettimer = nullptr;
 
     TFSelectPort* portDialog = nullptr;
 

@@ -9,7 +9,7 @@
 //   4 v: a byte v arrives, 5: the awaited reply is lost,
 //   6 v: the reply arrives together with an extra byte v,
 //   7: the reply timer fires (when armed), 8: the reset timer fires (when armed),
-//   9: the next opening of the port fails.
+//   9: the next opening of the port fails, 10: the quiet timer fires (when armed).
 // After every event the window's state must be consistent with the link's.
 
 #include "configimage.h"
@@ -78,6 +78,7 @@ public:
     }
     void clearOutput() override {}
     void clearInput() override { rx.clear(); }
+    bool inputWaiting() override { return !rx.empty(); }
     bool readByte(std::uint8_t& byte) override
     {
         if (rx.empty())
@@ -109,6 +110,12 @@ public:
     void stopReplyTimer() override { replyTimer = false; }
     void startResetTimer() override { resetTimer = true; }
     void stopResetTimer() override { resetTimer = false; }
+    void armQuietTimer(int ms) override
+    {
+        FUZZ_CHECK(ms > 0 && ms <= TransferLink::replyTimeoutMs);
+        quietTimer = true;
+    }
+    void stopQuietTimer() override { quietTimer = false; }
     void showGauge(bool visible) override { gaugeVisible = visible; }
     void setGauge(int percent) override { FUZZ_CHECK(percent >= 0 && percent <= 100); }
     QString infoText() const override { return info; }
@@ -135,6 +142,7 @@ public:
 
     bool replyTimer = false;
     bool resetTimer = false;
+    bool quietTimer = false;
     bool gaugeVisible = false;
     bool controlsEnabled = true;
     QString info;
@@ -195,7 +203,7 @@ public:
     void run(Input& input)
     {
         while (!input.atEnd()) {
-            switch (input.next() % 10) {
+            switch (input.next() % 11) {
             case 0:
                 step([this] { link.LeseButtonClick(); }, Event::Start);
                 break;
@@ -230,12 +238,18 @@ public:
             case 9:
                 line.failNextOpen = true;
                 break;
+            case 10:
+                if (host.quietTimer) {
+                    host.quietTimer = false;
+                    step([this] { link.quiettimerTimer(); }, Event::Quiet);
+                }
+                break;
             }
         }
     }
 
 private:
-    enum class Event { Start, Reset, Reply, Other };
+    enum class Event { Start, Reset, Reply, Quiet, Other };
 
     // The awaited reply arrives (when `reply` is set and one is awaited), followed
     // by `extra` when given.
@@ -264,7 +278,7 @@ private:
             host.transferOpen = true;
             host.faultInTransfer = false;
             clean = true;
-        } else if (event != Event::Reply) {
+        } else if (event != Event::Reply && event != Event::Quiet) {
             clean = false;
         }
 
@@ -277,12 +291,15 @@ private:
 
         FUZZ_CHECK(host.controlsEnabled == !link.busy());
         if (!link.busy())
-            FUZZ_CHECK(!host.gaugeVisible && !host.replyTimer && !host.resetTimer);
+            FUZZ_CHECK(!host.gaugeVisible && !host.replyTimer && !host.resetTimer &&
+                       !host.quietTimer);
 
         const bool refreshed = host.refreshes != refreshesBefore;
         if (refreshed) {
-            // Only the last byte of a readout or verify refreshes, and ends the transfer.
-            FUZZ_CHECK(event == Event::Reply && (wasReading || wasVerifying));
+            // Only the quiet line after the last byte of a readout or verify refreshes
+            // (or a reply timeout in its place), and ends the transfer.
+            FUZZ_CHECK((event == Event::Quiet || event == Event::Other) &&
+                       (wasReading || wasVerifying));
             FUZZ_CHECK(!link.busy());
             if (clean && wasReading && line.readbackDiffersAt < 0)
                 FUZZ_CHECK(image.EDATA == line.eeprom);

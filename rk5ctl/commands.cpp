@@ -149,18 +149,19 @@ ExitStatus Commands::info()
 ExitStatus Commands::read()
 {
     const TransferResult result = session.readout();
-    if (!result.ok() && result.status != ExitStatus::ChecksumError)
+    // Only a sound readout is saved: a failed one never replaces a file.
+    if (!result.ok()) {
+        if (result.status == ExitStatus::ChecksumError)
+            warnAboutFirmware();
         return failed(result);
+    }
     // As the window after its readout: the refresh has written its cells before
-    // the file is built. An image with a checksum error is saved all the same,
-    // as the window lets the user do; the error is reported below.
+    // the file is built.
     ImageArray cells = session.image.EDATA;
     DeviceKinds::applyRefresh(*session.profile(), cells);
     if (!saveFile(cells))
         return ExitStatus::FileError;
     warnAboutFirmware();
-    if (!result.ok())
-        return failed(result);
     out.success(result.message);
     out.success(QStringLiteral("file gespeichert: %1").arg(opt.file));
     return ExitStatus::Ok;

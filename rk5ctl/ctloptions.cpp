@@ -16,7 +16,8 @@ Commands:
   info            Show the device's system data (device code and kind,
                   firmware version, frequency band).
   read FILE       Read the device and save its configuration to FILE, exactly
-                  as the window's Datei > Speichern does after a readout.
+                  as the window's Datei > Speichern does after a readout. A
+                  failed readout writes nothing.
   program FILE    Load FILE, program it into the device and verify it.
   verify FILE     Read the device and compare it with FILE over the cells a
                   verify compares; names every setting that differs, with its
@@ -71,12 +72,13 @@ Exit status:
   2  bad arguments
   3  file not loadable or not writable
   4  port cannot be opened
-  5  no reply from the device
+  5  no reply from the device, or a disturbed line
   6  wrong device
   7  echo not confirmed while programming
   8  verify failed (readback or device differs)
   9  checksum error in the image read
   10 check: at least one Fehler found
+  11 program: stopped while writing or verifying (program again)
 )";
 
 ParsedCtlOptions refuse(const QString& why)

@@ -3,34 +3,32 @@
 #include "devicekinds.h"
 #include "progressline.h"
 #include "serialline.h"
+#include "stopsignals.h"
 #include "transferlink.h"
 
 #include <QEventLoop>
-
-namespace {
-// The info line texts of the link's failures that are not a timeout.
-const QString verifyFailedText = QStringLiteral("Fehler EEPROM Verify !!!");
-const QString checksumErrorText = QStringLiteral("EEPROM Checksum-Fehler");
-} // namespace
 
 LinkSession::LinkSession(SerialLine* line, const DeviceProfile* device, ProgressLine& progress)
     : serial(line), progress(progress), known(device), locked(device != nullptr)
 {
     serial->setParent(nullptr);
-    connect(serial.get(), &SerialLine::charactersReceived, this,
-            &LinkSession::onCharactersReceived);
+    connect(serial.get(), &SerialLine::charactersReceived, this, [this] {
+        if (link)
+            link->RS232RxChar();
+    });
     connect(serial.get(), &SerialLine::lineError, this, &LinkSession::lineMessage);
     connect(&host, &HeadlessLinkHost::replyTimerExpired, this, &LinkSession::onReplyTimeout);
     connect(&host, &HeadlessLinkHost::resetTimerExpired, this, [this] {
         if (link)
             link->resettimerTimer();
     });
+    connect(&host, &HeadlessLinkHost::quietTimerExpired, this, [this] {
+        if (link)
+            link->quiettimerTimer();
+    });
     connect(&host, &HeadlessLinkHost::systemDataComplete, this, [this] { systemDataSeen = true; });
-    connect(&host, &HeadlessLinkHost::progressChanged, this, [this] {
-        // Phases are the quoted texts; a result text is not progress.
-        if (host.gaugeVisible() && !host.controlsEnabled() &&
-            host.infoText().startsWith(QLatin1Char('"')))
-            this->progress.show(host.infoText(), host.gauge());
+    connect(&host, &HeadlessLinkHost::progressChanged, this, [this](const TransferProgress& step) {
+        this->progress.show(phaseText(step.phase), step.percent);
     });
 }
 
@@ -55,6 +53,9 @@ TransferResult LinkSession::readout()
 
 TransferResult LinkSession::program(const ImageArray& cells)
 {
+    // Stopped half way, programming leaves the device unfinished: a stop request
+    // ends the transfer with that report, not the program in the middle of a write.
+    const StopSignals stopRequest([this] { cancel(); });
     return run(&TransferLink::ProgButtonClick, [this, &cells](const DeviceProfile& profile) {
         image.EDATA = cells;
         DeviceKinds::applyRefresh(profile, image.EDATA);
@@ -91,59 +92,52 @@ TransferResult LinkSession::run(Start start,
 
 TransferResult LinkSession::runOnce(Start start)
 {
-    timedOut = false;
-    echoRefused = false;
     systemDataSeen = false;
     QEventLoop loop;
     connect(&host, &HeadlessLinkHost::transferEnded, &loop, &QEventLoop::quit);
     (link.get()->*start)();
-    if (!link->busy()) {
-        // The port did not open: the link has put its message on the info line.
-        return {ExitStatus::PortError, host.infoText() + QLatin1Char('\n') + serial->errorString()};
-    }
-    loop.exec();
+    if (link->busy())
+        loop.exec();
     progress.clear();
-    return classify();
+    return resultOf(link->outcome(), *current);
 }
 
-TransferResult LinkSession::classify()
+TransferResult LinkSession::resultOf(const Outcome& outcome, const DeviceProfile& profile)
 {
-    const QString info = host.infoText();
-    if (timedOut) {
-        if (echoRefused)
-            return {ExitStatus::EchoFailed,
-                    info + QStringLiteral("\nDas Echo bestätigt den geschriebenen Wert nicht.")};
-        return {ExitStatus::NoReply, info};
+    const InfoLine shown = infoLine(outcome, profile);
+    switch (outcome.kind) {
+    case Outcome::Kind::Ok:
+        return {ExitStatus::Ok, shown.text};
+    case Outcome::Kind::NoReply:
+    case Outcome::Kind::LineBusy:
+    case Outcome::Kind::Disturbed:
+        return {ExitStatus::NoReply, shown.text};
+    case Outcome::Kind::EchoRefused:
+        return {ExitStatus::EchoFailed,
+                shown.text + QStringLiteral("\nDas Echo bestätigt den geschriebenen Wert nicht.")};
+    case Outcome::Kind::WrongDevice:
+        return {ExitStatus::WrongDevice, shown.text};
+    case Outcome::Kind::VerifyFailed:
+        return {ExitStatus::VerifyFailed, shown.text};
+    case Outcome::Kind::ChecksumError:
+        return {ExitStatus::ChecksumError, shown.text};
+    case Outcome::Kind::PortFailed:
+        // The port did not open: its message, then the cause.
+        return {ExitStatus::PortError, shown.text + QLatin1Char('\n') + shown.detail};
+    case Outcome::Kind::Interrupted:
+        return {ExitStatus::Interrupted, shown.text};
     }
-    if (link->xferPos == 255 && info == QString::fromUtf8(current->wrongDeviceText))
-        return {ExitStatus::WrongDevice, info};
-    if (info == verifyFailedText)
-        return {ExitStatus::VerifyFailed, info};
-    if (info == checksumErrorText)
-        return {ExitStatus::ChecksumError, info};
-    if (host.infoColour() == InfoColour::Black)
-        return {ExitStatus::Ok, info};
-    return {ExitStatus::NoReply, info};
+    return {ExitStatus::NoReply, shown.text};
 }
 
-void LinkSession::onCharactersReceived()
+void LinkSession::cancel()
 {
-    if (!link)
-        return;
-    // An echo that does not confirm its cell is dropped by the link, which then
-    // runs into the reply timeout: remember it, so the timeout is reported as
-    // the echo failure it is.
-    const bool writing = link->progMode && !link->sysMode && !link->readMode;
-    const std::uint8_t cell = link->xferPos;
-    link->RS232RxChar();
-    if (writing)
-        echoRefused = link->progMode && link->xferPos == cell;
+    if (link)
+        link->cancel();
 }
 
 void LinkSession::onReplyTimeout()
 {
-    if (!link)
-        return;
-    timedOut = link->busy();
-    link->Timer1Timer();
+    if (link)
+        link->Timer1Timer();
 }

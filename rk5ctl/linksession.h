@@ -3,6 +3,7 @@
 #include "configimage.h"
 #include "exitstatus.h"
 #include "headlesslinkhost.h"
+#include "transferoutcome.h"
 
 #include <QString>
 #include <functional>
@@ -47,6 +48,11 @@ public:
     // program the image it loaded), then verifies by readback.
     TransferResult program(const ImageArray& cells);
     TransferResult reset();
+    // Ends a running transfer at once (the user stopped the program).
+    void cancel();
+
+    // The exit status and message of a transfer's outcome.
+    static TransferResult resultOf(const Outcome& outcome, const DeviceProfile& profile);
 
 Q_SIGNALS:
     // A message of the line outside the transfer's own result (a lost port).
@@ -56,9 +62,7 @@ private:
     using Start = void (TransferLink::*)();
     TransferResult run(Start start, const std::function<void(const DeviceProfile&)>& prepare);
     TransferResult runOnce(Start start);
-    TransferResult classify();
     void useProfile(const DeviceProfile& profile);
-    void onCharactersReceived();
     void onReplyTimeout();
 
     std::unique_ptr<SerialLine> serial;
@@ -69,6 +73,4 @@ private:
     const DeviceProfile* known = nullptr;
     bool systemDataSeen = false;
     bool locked = false;
-    bool timedOut = false;
-    bool echoRefused = false;
 };

@@ -114,7 +114,9 @@ void TestRk5ctlParts::traceKeepsRequestReplyOrder()
     connect(&traced, &SerialLine::charactersReceived, &traced, [&link] { link.RS232RxChar(); });
 
     link.LeseButtonClick();
+    link.quiettimerTimer(); // the line is quiet
     emit simulated->charactersReceived();
+    link.quiettimerTimer(); // and stays quiet after the last reply
     QCOMPARE(host.infoText(), QStringLiteral("Daten erfolgreich gelesen"));
 
     const QList<TraceEntry> traffic = trafficOf(sink->data());

@@ -24,6 +24,7 @@ public:
     bool transmit(const QByteArray& bytes) override;
     void clearOutput() override {}
     void clearInput() override { rx.clear(); }
+    bool inputWaiting() override { return !rx.isEmpty(); }
     bool readByte(std::uint8_t& byte) override;
     QString errorString() const override { return error; }
 

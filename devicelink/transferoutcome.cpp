@@ -1,0 +1,90 @@
+#include "transferoutcome.h"
+
+namespace {
+
+QString quoted(const char* phase)
+{
+    return QLatin1Char('"') + QLatin1String(phase) + QLatin1Char('"');
+}
+
+QString transferError(const Outcome& o)
+{
+    return phaseText(o.phase) + QStringLiteral("  Übertragungsfehler bei Byte ") +
+           QString::number(o.position);
+}
+
+} // namespace
+
+QString phaseText(TransferPhase phase)
+{
+    switch (phase) {
+    case TransferPhase::Readout:
+        return quoted("read config data");
+    case TransferPhase::Programming:
+        return quoted("write config data");
+    case TransferPhase::Verify:
+        return quoted("verify config data");
+    case TransferPhase::Reset:
+        return quoted("reset module");
+    case TransferPhase::Idle:
+    case TransferPhase::Settling:
+    case TransferPhase::SystemData:
+        break;
+    }
+    return quoted("read system data");
+}
+
+InfoLine infoLine(const Outcome& o, const DeviceProfile& profile)
+{
+    using Kind = Outcome::Kind;
+    switch (o.kind) {
+    case Kind::Ok:
+        if (o.transfer == Transfer::Reset)
+            return {QStringLiteral("Reset-Gerät"), InfoColour::Black, {}};
+        if (o.transfer == Transfer::Programming)
+            return {QStringLiteral("Daten erfolgreich übertragen"), InfoColour::Black, {}};
+        return {QStringLiteral("Daten erfolgreich gelesen"), InfoColour::Black, {}};
+    case Kind::NoReply:
+    case Kind::EchoRefused: {
+        QString text = transferError(o);
+        if (o.position == 0)
+            text += QStringLiteral("    ! Verbindung prüfen !");
+        return {text, InfoColour::Red, {}};
+    }
+    case Kind::WrongDevice:
+        return {QString::fromUtf8(profile.wrongDeviceText), InfoColour::Red, {}};
+    case Kind::VerifyFailed:
+        return {QStringLiteral("Fehler EEPROM Verify !!!"), InfoColour::Red, {}};
+    case Kind::ChecksumError:
+        return {QStringLiteral("EEPROM Checksum-Fehler"), InfoColour::Red, {}};
+    case Kind::PortFailed:
+        return {QStringLiteral("!!! Fehler bei Öffnen von ") + o.port + QStringLiteral(" !!!"),
+                InfoColour::Red, o.cause};
+    case Kind::LineBusy:
+        return {phaseText(o.phase) +
+                    QStringLiteral("  Übertragungsfehler: das Gerät sendet ununterbrochen    "
+                                   "! Verbindung prüfen !"),
+                InfoColour::Red,
+                {}};
+    case Kind::Disturbed:
+        return {transferError(o) + QStringLiteral("    ! Störung auf der Leitung !"),
+                InfoColour::Red,
+                {}};
+    case Kind::Interrupted:
+        if (o.phase == TransferPhase::Verify)
+            return {QStringLiteral("Verify abgebrochen: die Daten im Gerät sind nicht geprüft "
+                                   "!!! Bitte erneut programmieren"),
+                    InfoColour::Red,
+                    {}};
+        if (o.phase == TransferPhase::Programming)
+            return {QStringLiteral("Programmierung abgebrochen: das Gerät enthält eine "
+                                   "unvollständige Konfiguration !!! Bitte erneut programmieren"),
+                    InfoColour::Red,
+                    {}};
+        return {QStringLiteral("Programmierung abgebrochen, bevor etwas geschrieben wurde: das "
+                               "Gerät ist unverändert"),
+                InfoColour::Red,
+                {}};
+    }
+    return {};
+}
