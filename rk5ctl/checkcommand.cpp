@@ -126,8 +126,7 @@ int runCheckCommand(const QStringList& arguments, const QList<QByteArray>& nativ
     }
 
     const QStringList paths = parser.positionalArguments();
-    const SiteCheck::Site site =
-        SiteCheck::loadPaths(paths, nativePaths(paths, nativeArguments));
+    const SiteCheck::Site site = SiteCheck::loadPaths(paths, nativePaths(paths, nativeArguments));
     const std::vector<SiteCheck::Finding> findings = SiteCheck::checkSite(site);
     const int faults = SiteCheck::countOf(findings, SiteCheck::Kind::Fehler);
 

@@ -49,10 +49,10 @@ SiteLoader::SiteLoader(const QStringList& paths, const QList<QByteArray>& native
 {
     pending.reserve(std::size_t(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i)
-        pending.push_back({Step::Path, paths.at(i),
-                           i < nativePaths.size() ? nativePaths.at(i)
-                                                  : QFile::encodeName(paths.at(i)),
-                           DeviceKind::Receiver, QString()});
+        pending.push_back(
+            {Step::Path, paths.at(i),
+             i < nativePaths.size() ? nativePaths.at(i) : QFile::encodeName(paths.at(i)),
+             DeviceKind::Receiver, QString()});
 }
 
 SiteLoader SiteLoader::forFolder(const QString& folder)
@@ -96,8 +96,8 @@ void SiteLoader::examinePath(const Pending& path)
     case Native::PathState::Folder: {
         Pending folder = path;
         folder.step = Step::Folder;
-        folder.prefix = path.label.endsWith(QLatin1Char('/')) ? path.label
-                                                               : path.label + QLatin1Char('/');
+        folder.prefix =
+            path.label.endsWith(QLatin1Char('/')) ? path.label : path.label + QLatin1Char('/');
         listFolder(folder);
         return;
     }

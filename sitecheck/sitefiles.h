@@ -3,10 +3,10 @@
 #include "configimage.h"
 #include "settingscatalogue.h"
 
-#include <QString>
 #include <QByteArray>
 #include <QList>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 #include <vector>
 

@@ -26,9 +26,12 @@ const QString danglingText = QStringLiteral("Ein symbolischer Verweis auf ein Zi
 int validSequenceAt(const QByteArray& bytes, qsizetype at)
 {
     const auto lead = std::uint8_t(bytes.at(at));
-    const int length = lead < 0x80 ? 1 : lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3
-                                                                         : lead < 0xf5 ? 4
-                                                                                       : 0;
+    const int length = lead < 0x80   ? 1
+                       : lead < 0xc2 ? 0
+                       : lead < 0xe0 ? 2
+                       : lead < 0xf0 ? 3
+                       : lead < 0xf5 ? 4
+                                     : 0;
     if (length == 0 || at + length > bytes.size())
         return 0;
     const QByteArray sequence = bytes.mid(at, length);
