@@ -16,6 +16,8 @@ namespace {
 // passes, and the progress moves visibly even on a fast disk.
 constexpr int filesPerSlice = 16;
 constexpr qint64 sliceMilliseconds = 20;
+// Findings added to the list in one pass; the list lays them out in batches.
+constexpr std::size_t findingsPerSlice = 200;
 
 } // namespace
 
@@ -32,6 +34,8 @@ SiteCheckDialog::SiteCheckDialog(QWidget* parent) : QDialog(parent)
     list->setWordWrap(true);
     list->setAlternatingRowColors(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Laid out a batch at a time: thousands of wrapped lines at once would stall.
+    list->setLayoutMode(QListView::Batched);
     summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("summary"));
     summary->setWordWrap(true);
@@ -50,7 +54,7 @@ SiteCheckDialog::SiteCheckDialog(QWidget* parent) : QDialog(parent)
 
     nextSlice.setSingleShot(true);
     nextSlice.setInterval(0);
-    connect(&nextSlice, &QTimer::timeout, this, &SiteCheckDialog::loadSome);
+    connect(&nextSlice, &QTimer::timeout, this, &SiteCheckDialog::nextPart);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(folderLabel);
@@ -62,8 +66,8 @@ SiteCheckDialog::SiteCheckDialog(QWidget* parent) : QDialog(parent)
 
 void SiteCheckDialog::check(const QString& folder)
 {
-    loadingFolder = folder;
     loader = std::make_unique<SiteCheck::SiteLoader>(SiteCheck::SiteLoader::forFolder(folder));
+    phase = Phase::Loading;
     folderLabel->setText(QStringLiteral("Ordner: ") + QDir::toNativeSeparators(folder));
     list->clear();
     summary->clear();
@@ -72,10 +76,31 @@ void SiteCheckDialog::check(const QString& folder)
     nextSlice.start();
 }
 
+void SiteCheckDialog::nextPart()
+{
+    switch (phase) {
+    case Phase::Idle:
+        return;
+    case Phase::Loading:
+        loadSome();
+        break;
+    case Phase::Checking:
+        // The rules take one pass of their own: they are quick, but listing
+        // thousands of findings is not.
+        findings = SiteCheck::checkSite(site);
+        listed = 0;
+        phase = Phase::Listing;
+        break;
+    case Phase::Listing:
+        listSome();
+        break;
+    }
+    if (phase != Phase::Idle)
+        nextSlice.start();
+}
+
 void SiteCheckDialog::loadSome()
 {
-    if (!loader)
-        return;
     QElapsedTimer slice;
     slice.start();
     for (int n = 0; n < filesPerSlice && !loader->atEnd(); ++n) {
@@ -83,23 +108,38 @@ void SiteCheckDialog::loadSome()
         if (slice.elapsed() >= sliceMilliseconds)
             break;
     }
-    if (!loader->atEnd()) {
-        progress->setRange(0, loader->total());
-        progress->setValue(loader->done());
-        nextSlice.start();
+    progress->setRange(0, loader->total());
+    progress->setValue(loader->done());
+    if (!loader->atEnd())
         return;
-    }
-    const SiteCheck::Site site = loader->takeSite();
+    site = loader->takeSite();
     loader.reset();
+    phase = Phase::Checking;
+}
+
+void SiteCheckDialog::listSome()
+{
+    const std::size_t end = std::min(findings.size(), listed + findingsPerSlice);
+    for (; listed < end; ++listed)
+        addFinding(findings[listed]);
+    if (listed < findings.size())
+        return;
+    summary->setText(SiteCheck::summaryLine(site, findings));
+    site = {};
+    findings.clear();
+    phase = Phase::Idle;
     showChecking(false);
-    showFindings(loadingFolder, site, SiteCheck::checkSite(site));
 }
 
 void SiteCheckDialog::reject()
 {
-    if (loader) {
+    if (isChecking()) {
         nextSlice.stop();
         loader.reset();
+        site = {};
+        findings.clear();
+        phase = Phase::Idle;
+        list->clear();
         showChecking(false);
     }
     QDialog::reject();
@@ -113,16 +153,20 @@ void SiteCheckDialog::showChecking(bool checking)
     (checking ? cancelButton : closeButton)->setDefault(true);
 }
 
+void SiteCheckDialog::addFinding(const SiteCheck::Finding& finding)
+{
+    auto* item = new QListWidgetItem(SiteCheck::findingLine(finding), list);
+    item->setForeground(finding.kind == SiteCheck::Kind::Fehler ? QColor(Qt::red)
+                                                                : QColor(Qt::darkBlue));
+    item->setToolTip(finding.files.join(QLatin1Char('\n')));
+}
+
 void SiteCheckDialog::showFindings(const QString& folder, const SiteCheck::Site& site,
                                    const std::vector<SiteCheck::Finding>& findings)
 {
     folderLabel->setText(QStringLiteral("Ordner: ") + QDir::toNativeSeparators(folder));
     list->clear();
-    for (const SiteCheck::Finding& f : findings) {
-        auto* item = new QListWidgetItem(SiteCheck::findingLine(f), list);
-        item->setForeground(f.kind == SiteCheck::Kind::Fehler ? QColor(Qt::red)
-                                                              : QColor(Qt::darkBlue));
-        item->setToolTip(f.files.join(QLatin1Char('\n')));
-    }
+    for (const SiteCheck::Finding& f : findings)
+        addFinding(f);
     summary->setText(SiteCheck::summaryLine(site, findings));
 }
