@@ -226,10 +226,50 @@ std::optional<Content> read(QIODevice& file)
     return parseLines(lines);
 }
 
-bool openForReading(QFile& file, const QString& path, QString& error)
+#ifdef Q_OS_UNIX
+bool openNativeForReading(QFile& file, const QByteArray& nativePath, QString& error)
 {
     // The type is checked before opening: opening a FIFO waits for a writer, and
     // opening a serial device may switch its control lines.
+    struct stat status
+    {
+    };
+    if (::stat(nativePath.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = FileCauses::ofNonRegularNative(nativePath);
+        if (error.isEmpty())
+            error = FileCauses::notRegular();
+        return false;
+    }
+    // Opened without waiting and checked again on the open file, in case the
+    // path was replaced in between.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = FileCauses::ofError(errno);
+        return false;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = FileCauses::ofNonRegularNative(nativePath);
+        if (error.isEmpty())
+            error = FileCauses::notRegular();
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.setFileName(QFile::decodeName(nativePath));
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = FileCauses::ofQFile(file);
+        return false;
+    }
+    return true;
+}
+#endif
+
+bool openForReading(QFile& file, const QString& path, QString& error)
+{
+#ifdef Q_OS_UNIX
+    return openNativeForReading(file, QFile::encodeName(path), error);
+#else
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         error = FileCauses::ofNonRegular(path);
@@ -237,34 +277,6 @@ bool openForReading(QFile& file, const QString& path, QString& error)
             error = FileCauses::notRegular();
         return false;
     }
-#ifdef Q_OS_UNIX
-    // Opened without waiting and checked again on the open file, in case the
-    // path was replaced in between.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = FileCauses::ofError(errno);
-        return false;
-    }
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        error = FileCauses::ofNonRegular(path);
-        if (error.isEmpty())
-            error = FileCauses::notRegular();
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.setFileName(path);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        error = FileCauses::ofQFile(file);
-        return false;
-    }
-    return true;
-#else
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = FileCauses::ofQFile(file);

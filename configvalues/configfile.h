@@ -57,5 +57,10 @@ std::optional<Content> read(QIODevice& file);
 // refused without being opened, since opening or reading one can block the
 // program or act on a device. On failure `error` tells why.
 bool openForReading(QFile& file, const QString& path, QString& error);
+#ifdef Q_OS_UNIX
+// The same for a path given as the file system's bytes, which need not be a
+// valid name in the locale's encoding.
+bool openNativeForReading(QFile& file, const QByteArray& nativePath, QString& error);
+#endif
 
 } // namespace ConfigFile

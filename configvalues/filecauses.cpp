@@ -87,10 +87,22 @@ QString ofError(int errorNumber)
 QString ofNonRegular(const QString& path)
 {
 #ifdef Q_OS_UNIX
+    return ofNonRegularNative(QFile::encodeName(path));
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return {};
+    return info.isDir() ? tr("Ein Ordner, keine Datei") : notRegular();
+#endif
+}
+
+#ifdef Q_OS_UNIX
+QString ofNonRegularNative(const QByteArray& nativePath)
+{
     struct stat status
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+    if (::stat(nativePath.constData(), &status) != 0 || S_ISREG(status.st_mode))
         return {};
     if (S_ISDIR(status.st_mode))
         return tr("Ein Ordner, keine Datei");
@@ -101,13 +113,8 @@ QString ofNonRegular(const QString& path)
     if (S_ISSOCK(status.st_mode))
         return tr("Ein Socket, keine Datei");
     return notRegular();
-#else
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return {};
-    return info.isDir() ? tr("Ein Ordner, keine Datei") : notRegular();
-#endif
 }
+#endif
 
 QString notRegular()
 {

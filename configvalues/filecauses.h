@@ -14,6 +14,10 @@ QString ofError(int errorNumber);
 // (a folder, a FIFO, a device, a socket). Empty when it is a regular file or
 // cannot be examined.
 QString ofNonRegular(const QString& path);
+#ifdef Q_OS_UNIX
+// The same for a path given as the file system's bytes.
+QString ofNonRegularNative(const QByteArray& nativePath);
+#endif
 // Something that is no regular file, when nothing more is known about it.
 QString notRegular();
 // The cause a QFile reports, from its error kind (it keeps no error number).

@@ -70,10 +70,9 @@ void TFRK5E::MAnlageClick()
     if (folder.isEmpty())
         return;
     siteFolder = folder;
-    const SiteCheck::Site site = SiteCheck::loadFolder(folder);
     if (!siteDialog)
         siteDialog = new SiteCheckDialog(this);
-    siteDialog->showFindings(folder, site, SiteCheck::checkSite(site));
+    siteDialog->check(folder);
     siteDialog->open();
 }
 

@@ -4,9 +4,11 @@
 #include "siterules.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -68,6 +70,25 @@ Exit status:
   10  at least one Fehler
 )";
 
+// The bytes of each path as the system passed it: a path is text decoded from
+// its argument, which for a name that is not valid text cannot be encoded back.
+QList<QByteArray> nativePaths(const QStringList& paths, QList<QByteArray> nativeArguments)
+{
+    QList<QByteArray> native;
+    for (const QString& path : paths) {
+        const auto given = std::find_if(
+            nativeArguments.begin(), nativeArguments.end(),
+            [&path](const QByteArray& argument) { return QFile::decodeName(argument) == path; });
+        if (given == nativeArguments.end()) {
+            native << QFile::encodeName(path);
+        } else {
+            native << *given;
+            nativeArguments.erase(given);
+        }
+    }
+    return native;
+}
+
 void print(FILE* stream, const QString& text)
 {
     std::fputs(text.toUtf8().constData(), stream);
@@ -80,7 +101,7 @@ QString checkUsage()
     return QString::fromUtf8(checkText);
 }
 
-int runCheckCommand(const QStringList& arguments)
+int runCheckCommand(const QStringList& arguments, const QList<QByteArray>& nativeArguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -104,7 +125,8 @@ int runCheckCommand(const QStringList& arguments)
         return exitCode(ExitStatus::BadArguments);
     }
 
-    const SiteCheck::Site site = SiteCheck::loadPaths(parser.positionalArguments());
+    const QStringList paths = parser.positionalArguments();
+    const SiteCheck::Site site = SiteCheck::loadPaths(paths, nativePaths(paths, nativeArguments));
     const std::vector<SiteCheck::Finding> findings = SiteCheck::checkSite(site);
     const int faults = SiteCheck::countOf(findings, SiteCheck::Kind::Fehler);
 

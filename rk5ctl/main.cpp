@@ -21,8 +21,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
 
     // The site check works on files alone and has options of its own.
-    if (app.arguments().value(1) == QLatin1String("check"))
-        return runCheckCommand(app.arguments().mid(2));
+    if (app.arguments().value(1) == QLatin1String("check")) {
+        QList<QByteArray> nativeArguments;
+        for (int i = 2; i < argc; ++i)
+            nativeArguments << QByteArray(argv[i]);
+        return runCheckCommand(app.arguments().mid(2), nativeArguments);
+    }
 
     const ParsedCtlOptions parsed = parseCtlOptions(app.arguments().mid(1));
     switch (parsed.outcome) {

@@ -1,12 +1,14 @@
 #include "sitefiles.h"
 
 #include "configfile.h"
+#include "sitenative.h"
 #include "sitewords.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace SiteCheck {
 
@@ -14,51 +16,11 @@ namespace {
 
 const QString noKindText = QStringLiteral("keine .e01-, .oc1- oder .m01-Datei");
 
-void loadFile(Site& site, const QString& label, const QString& path, DeviceKind kind)
+// What follows the name's last dot; the suffixes looked for are plain ASCII.
+QString suffixOf(const QByteArray& name)
 {
-    // A file named twice (on its own and in its folder) is one device, not two
-    // with the same address.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    for (const SiteFile& f : site.files)
-        if (QFileInfo(f.path).canonicalFilePath() == canonical)
-            return;
-    QFile file;
-    QString why;
-    if (!ConfigFile::openForReading(file, path, why)) {
-        site.failures.push_back({label, why});
-        return;
-    }
-    const std::optional<ConfigFile::Content> content = ConfigFile::read(file);
-    if (!content) {
-        site.failures.push_back({label, QStringLiteral("keine vollständige Konfigurationsdatei")});
-        return;
-    }
-    SiteFile loaded;
-    loaded.label = label;
-    loaded.path = path;
-    loaded.kind = kind;
-    loaded.image = content->cells;
-    loaded.catalogue = catalogueOf(kind, loaded.image);
-    site.files.push_back(std::move(loaded));
-}
-
-// `labelPrefix` goes in front of each file name: the folder's path, or nothing.
-void loadFolderInto(Site& site, const QString& folder, const QString& labelPrefix,
-                    const QString& folderLabel)
-{
-    QDir dir(folder);
-    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    int found = 0;
-    for (const QString& name : std::as_const(names)) {
-        DeviceKind kind;
-        if (!kindOfSuffix(QFileInfo(name).suffix(), kind))
-            continue;
-        ++found;
-        loadFile(site, labelPrefix + name, dir.filePath(name), kind);
-    }
-    if (found == 0)
-        site.failures.push_back({folderLabel, QStringLiteral("Ordner ohne .e01-, .oc1- oder "
-                                                             ".m01-Dateien")});
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : QString::fromLatin1(name.mid(dot + 1));
 }
 
 } // namespace
@@ -83,37 +45,149 @@ bool kindOfSuffix(const QString& suffix, DeviceKind& kind)
     return true;
 }
 
-Site loadPaths(const QStringList& paths)
+SiteLoader::SiteLoader(const QStringList& paths, const QList<QByteArray>& nativePaths)
 {
-    Site site;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            site.failures.push_back({path, QStringLiteral("nicht gefunden")});
-            continue;
-        }
-        if (info.isDir()) {
-            QString prefix = path;
-            if (!prefix.endsWith(QLatin1Char('/')))
-                prefix += QLatin1Char('/');
-            loadFolderInto(site, path, prefix, path);
-            continue;
-        }
-        DeviceKind kind;
-        if (!kindOfSuffix(info.suffix(), kind)) {
-            site.failures.push_back({path, noKindText});
-            continue;
-        }
-        loadFile(site, path, path, kind);
+    pending.reserve(std::size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        pending.push_back(
+            {Step::Path, paths.at(i),
+             i < nativePaths.size() ? nativePaths.at(i) : QFile::encodeName(paths.at(i)),
+             DeviceKind::Receiver, QString()});
+}
+
+SiteLoader SiteLoader::forFolder(const QString& folder)
+{
+    SiteLoader loader;
+    loader.pending.push_back({Step::Folder, QDir::toNativeSeparators(folder),
+                              QFile::encodeName(folder), DeviceKind::Receiver, QString()});
+    return loader;
+}
+
+void SiteLoader::step()
+{
+    if (atEnd())
+        return;
+    // Copied: listing a folder inserts its entries behind it.
+    const Pending current = pending[next];
+    switch (current.step) {
+    case Step::Path:
+        examinePath(current);
+        break;
+    case Step::Folder:
+        listFolder(current);
+        break;
+    case Step::File:
+        loadFile(current);
+        break;
     }
-    return site;
+    ++next;
+}
+
+void SiteLoader::examinePath(const Pending& path)
+{
+    QString why;
+    switch (Native::stateOf(path.native, why)) {
+    case Native::PathState::Missing:
+        loaded.failures.push_back({path.label, QStringLiteral("nicht gefunden")});
+        return;
+    case Native::PathState::Unreachable:
+        loaded.failures.push_back({path.label, why});
+        return;
+    case Native::PathState::Folder: {
+        Pending folder = path;
+        folder.step = Step::Folder;
+        folder.prefix =
+            path.label.endsWith(QLatin1Char('/')) ? path.label : path.label + QLatin1Char('/');
+        listFolder(folder);
+        return;
+    }
+    case Native::PathState::Entry:
+        break;
+    }
+    Pending file = path;
+    if (!kindOfSuffix(QFileInfo(path.label).suffix(), file.kind)) {
+        loaded.failures.push_back({path.label, noKindText});
+        return;
+    }
+    loadFile(file);
+}
+
+void SiteLoader::listFolder(const Pending& folder)
+{
+    ++listed;
+    std::vector<QByteArray> names;
+    QString why;
+    if (!Native::listFolder(folder.native, names, why)) {
+        loaded.failures.push_back({folder.label, why});
+        return;
+    }
+    std::vector<Pending> entries;
+    for (const QByteArray& name : names) {
+        DeviceKind kind;
+        if (!kindOfSuffix(suffixOf(name), kind))
+            continue;
+        entries.push_back({Step::File, folder.prefix + Native::displayName(name),
+                           Native::join(folder.native, name), kind, QString()});
+    }
+    if (entries.empty()) {
+        loaded.failures.push_back(
+            {folder.label, QStringLiteral("Ordner ohne .e01-, .oc1- oder .m01-Dateien")});
+        return;
+    }
+    pending.insert(pending.begin() + std::ptrdiff_t(next) + 1,
+                   std::make_move_iterator(entries.begin()),
+                   std::make_move_iterator(entries.end()));
+}
+
+void SiteLoader::loadFile(const Pending& file)
+{
+    const QString unreachable = Native::unreachableCause(file.native);
+    if (!unreachable.isEmpty()) {
+        loaded.failures.push_back({file.label, unreachable});
+        return;
+    }
+    // A file named twice (on its own and in its folder) is one device, not two
+    // with the same address.
+    const QByteArray canonical = Native::canonical(file.native);
+    if (!canonical.isEmpty() && canonicalPaths.contains(canonical))
+        return;
+    QFile opened;
+    QString why;
+    if (!Native::openForReading(opened, file.native, why)) {
+        loaded.failures.push_back({file.label, why});
+        return;
+    }
+    const std::optional<ConfigFile::Content> content = ConfigFile::read(opened);
+    if (!content) {
+        loaded.failures.push_back(
+            {file.label, QStringLiteral("keine vollständige Konfigurationsdatei")});
+        return;
+    }
+    if (!canonical.isEmpty())
+        canonicalPaths.insert(canonical);
+    SiteFile site;
+    site.label = file.label;
+    site.path = QFile::decodeName(file.native);
+    site.kind = file.kind;
+    site.image = content->cells;
+    site.catalogue = catalogueOf(file.kind, site.image);
+    loaded.files.push_back(std::move(site));
+}
+
+Site loadPaths(const QStringList& paths, const QList<QByteArray>& nativePaths)
+{
+    SiteLoader loader(paths, nativePaths);
+    while (!loader.atEnd())
+        loader.step();
+    return loader.takeSite();
 }
 
 Site loadFolder(const QString& folder)
 {
-    Site site;
-    loadFolderInto(site, folder, QString(), QDir::toNativeSeparators(folder));
-    return site;
+    SiteLoader loader = SiteLoader::forFolder(folder);
+    while (!loader.atEnd())
+        loader.step();
+    return loader.takeSite();
 }
 
 } // namespace SiteCheck

@@ -63,9 +63,10 @@ public:
         for (const SiteFile& f : site.files) {
             if (f.kind == DeviceKind::Receiver)
                 receivers.push_back(&f);
-            else if (f.kind == DeviceKind::Detector)
+            else if (f.kind == DeviceKind::Detector) {
                 detectors.push_back(&f);
-            else
+                byAddress[address(f)].push_back(&f);
+            } else
                 outputs.push_back(&f);
         }
     }
@@ -169,9 +170,6 @@ private:
 
     void checkAddresses()
     {
-        std::map<int, std::vector<const SiteFile*>> byAddress;
-        for (const SiteFile* d : detectors)
-            byAddress[address(*d)].push_back(d);
         for (const auto& [number, files] : byAddress) {
             if (!validAddress(number)) {
                 for (const SiteFile* d : files)
@@ -288,12 +286,13 @@ private:
             {settingOf(d, powerKey)});
     }
 
-    bool hasDetector(int number) const
+    bool hasDetector(int number) const { return byAddress.count(number) > 0; }
+
+    const std::vector<const SiteFile*>& detectorsAt(int number) const
     {
-        for (const SiteFile* d : detectors)
-            if (address(*d) == number)
-                return true;
-        return false;
+        static const std::vector<const SiteFile*> none;
+        const auto found = byAddress.find(number);
+        return found == byAddress.end() ? none : found->second;
     }
 
     struct Source
@@ -338,9 +337,8 @@ private:
                     {source});
                 continue;
             }
-            for (const SiteFile* d : detectors) {
-                if (address(*d) != s.detector ||
-                    DS::boxTicked(d->image, DS::Box(int(DS::Box::CBdig1) + s.input - 1)))
+            for (const SiteFile* d : detectorsAt(s.detector)) {
+                if (DS::boxTicked(d->image, DS::Box(int(DS::Box::CBdig1) + s.input - 1)))
                     continue;
                 add(Kind::Fehler, rule,
                     QStringLiteral("Ausgang %1 folgt Eingang %2 von Melder %3, der dort nicht "
@@ -369,6 +367,8 @@ private:
     const Site& site;
     std::vector<const SiteFile*> receivers;
     std::vector<const SiteFile*> detectors;
+    // The detectors by address, each address's in the order given.
+    std::map<int, std::vector<const SiteFile*>> byAddress;
     std::vector<const SiteFile*> outputs;
     std::vector<Finding> findings;
 };

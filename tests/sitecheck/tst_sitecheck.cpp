@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
+#include <pwd.h>
+#include <sys/wait.h>
 
 using namespace SiteCheck;
 
@@ -151,6 +153,78 @@ private Q_SLOTS:
         QCOMPARE(failed, (QStringList{missing, other, empty.path()}));
     }
 
+    // Every folder entry with a configuration suffix is checked or reported
+    // with its cause, whatever the entry is and whatever bytes name it.
+    void everyEntryCheckedOrReported_data()
+    {
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<QStringList>("expected"); // the findings' lines
+        const auto notLoaded = [](const char* name, const char* cause) {
+            return QStringLiteral("Fehler: %1 kann nicht geladen werden (%2) und bleibt ungeprüft")
+                .arg(QString::fromUtf8(name), QString::fromUtf8(cause));
+        };
+        QTest::newRow("name not valid UTF-8")
+            << QStringList{"+melder02.m01>melder\\xE4.m01"}
+            << QStringList{"Fehler: 2 Melder haben dieselbe Adresse 2: melder02.m01 "
+                           "\"Geräte-Grundeinstellung: Adresse\" = 2, melder\\xE4.m01 "
+                           "\"Geräte-Grundeinstellung: Adresse\" = 2"};
+        QTest::newRow("FIFO") << QStringList{"|fifo.m01"}
+                              << QStringList{notLoaded("fifo.m01",
+                                                       "Eine FIFO (benannte Pipe), keine Datei")};
+        QTest::newRow("loop of links")
+            << QStringList{"@schleife.m01>schleife.m01"}
+            << QStringList{notLoaded("schleife.m01", "Symbolische Verweise bilden eine Schleife")};
+        QTest::newRow("link to nothing")
+            << QStringList{"@weg.m01>nirgends.m01"}
+            << QStringList{notLoaded("weg.m01",
+                                     "Ein symbolischer Verweis auf ein Ziel, das nicht existiert")};
+        QTest::newRow("link to a file") << QStringList{"-melder03.m01", "@melder03.m01>x.bin",
+                                                       "+melder01.m01>x.bin", "x.bin:10=3"}
+                                        << QStringList();
+        QTest::newRow("folder") << QStringList{"/alt.oc1"}
+                                << QStringList{notLoaded("alt.oc1", "Ein Ordner, keine Datei")};
+    }
+
+    void everyEntryCheckedOrReported()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, expected);
+        const SiteFolder folder(edits);
+        const std::vector<Finding> findings = checkSite(loadFolder(folder.path()));
+        QStringList lines;
+        for (const Finding& f : findings)
+            lines << findingLine(f);
+        QCOMPARE(lines, expected);
+    }
+
+    // A folder that cannot be read is reported with its cause, not as empty.
+    void unreadableFolder()
+    {
+        const SiteFolder folder;
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0), 0);
+        // Root reads any folder: the check runs as "nobody" then.
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (::geteuid() == 0 &&
+                (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+                std::_Exit(2);
+            const Site site = loadFolder(folder.path());
+            const bool named = site.files.empty() && site.failures.size() == 1 &&
+                               site.failures.front().why ==
+                                   QStringLiteral("Zugriff verweigert (keine Berechtigung)");
+            std::_Exit(named ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2)
+            QSKIP("no user \"nobody\" to read the folder as");
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
     // rk5ctl check: findings on standard output, the summary last, the status.
     void ctlStatus_data()
     {
@@ -170,6 +244,9 @@ private Q_SLOTS:
                                    "1 Fehler, 0 Hinweise";
         QTest::newRow("file not loadable")
             << QStringList{"!kaputt.m01"} << site << 3
+            << "5 Dateien geprüft (1 Empfänger, 3 Melder, 1 Ausgabegerät): 1 Fehler, 0 Hinweise";
+        QTest::newRow("FIFO in the folder")
+            << QStringList{"|fifo.m01"} << site << 3
             << "5 Dateien geprüft (1 Empfänger, 3 Melder, 1 Ausgabegerät): 1 Fehler, 0 Hinweise";
         QTest::newRow("no PATH") << QStringList() << QStringList() << 2 << QString();
         QTest::newRow("unknown option")
@@ -193,6 +270,26 @@ private Q_SLOTS:
         QCOMPARE(lines.value(lines.size() - 1), lastLine);
         if (status == 10)
             QVERIFY(lines.first().startsWith(QStringLiteral("Fehler: ")));
+    }
+
+    // A file named on the command line by bytes that are no valid text is the
+    // file the shell passed, not "nicht gefunden".
+    void ctlTakesTheNameAsGiven()
+    {
+        const SiteFolder folder({QStringLiteral("+melder02.m01>melder\\xE4.m01")});
+        QProcess ctl;
+        // printf writes the byte: QProcess would pass the name encoded as text.
+        ctl.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("exec \"$0\" check \"$1/$(printf 'melder\\344.m01')\""),
+                   QStringLiteral(RK5CTL_PATH), folder.path()});
+        QVERIFY(ctl.waitForFinished(30000));
+        const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
+        QVERIFY2(!out.contains(QStringLiteral("nicht gefunden")), qPrintable(out));
+        QVERIFY2(out.endsWith(QStringLiteral("1 Datei geprüft (0 Empfänger, 1 Melder, 0 "
+                                             "Ausgabegeräte): 1 Fehler, 0 Hinweise\n")),
+                 qPrintable(out));
+        QCOMPARE(ctl.exitCode(), 10);
     }
 
     void ctlJson()

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 
 // RK5E's "Anlage prüfen…": the folder from the dialog service, the findings in
@@ -63,6 +65,67 @@ private Q_SLOTS:
         QCOMPARE(window->findChildren<QDialog*>(QStringLiteral("SiteCheckDialog")).size(), 1);
     }
 
+    // A folder of many files loads a slice at a time: the dialog shows the
+    // progress and offers "Abbrechen" while the window keeps running its event
+    // loop, and shows the findings at the end.
+    void loadsWithProgress()
+    {
+        const SiteFolder folder(manyOutputUnits());
+        platform.folderAnswers << folder.path();
+        menuItem()->trigger();
+        QVERIFY(dialog() && dialog()->isVisible());
+        auto* progress = dialog()->findChild<QProgressBar*>(QStringLiteral("progress"));
+        QVERIFY(progress && progress->isVisible());
+        QVERIFY(dialog()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->isVisible());
+        QVERIFY(progress->value() <= 0);
+        // One pass of the event loop after another, until some files are loaded.
+        for (int pass = 0; pass < 1000 && progress->value() <= 0; ++pass)
+            QCoreApplication::processEvents();
+        QVERIFY(progress->value() > 0);
+        QCOMPARE(progress->maximum(), 65);
+        QVERIFY(progress->value() < progress->maximum());
+        QVERIFY(summary().isEmpty());
+        QTRY_VERIFY(progress->isHidden());
+        QCOMPARE(summary(), QStringLiteral("65 Dateien geprüft (1 Empfänger, 3 Melder, 61 "
+                                           "Ausgabegeräte): 0 Fehler, 0 Hinweise"));
+        QVERIFY(dialog()->findChild<QPushButton*>(QStringLiteral("closeButton"))->isVisible());
+        QVERIFY(dialog()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->isHidden());
+    }
+
+    // Cancelling while the files load closes the dialog and stops the loading;
+    // the next check starts afresh.
+    void cancelWhileLoading_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Abbrechen") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void cancelWhileLoading()
+    {
+        QFETCH(bool, byEscape);
+        const SiteFolder folder(manyOutputUnits());
+        platform.folderAnswers << folder.path();
+        menuItem()->trigger();
+        QVERIFY(dialog() && dialog()->isVisible());
+        QCoreApplication::processEvents();
+        auto* cancel = dialog()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel && cancel->isVisible());
+        if (byEscape)
+            QTest::keyClick(dialog(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(dialog()->isHidden());
+        QVERIFY(!checking());
+        QTest::qWait(100);
+        QVERIFY(summary().isEmpty());
+
+        const SiteFolder clean;
+        QCOMPARE(check(clean.path()), QStringList());
+        QCOMPARE(summary(), QStringLiteral("5 Dateien geprüft (1 Empfänger, 3 Melder, 1 "
+                                           "Ausgabegerät): 0 Fehler, 0 Hinweise"));
+    }
+
     void cancelShowsNothing()
     {
         platform.folderAnswers << QString();
@@ -77,7 +140,29 @@ private:
         return window->findChild<QDialog*>(QStringLiteral("SiteCheckDialog"));
     }
 
-    // Runs the menu item on `folder` and returns the dialog's lines.
+    // The progress is shown while the files load (also in a hidden dialog).
+    bool checking() const
+    {
+        const auto* progress = dialog()->findChild<QProgressBar*>(QStringLiteral("progress"));
+        return progress && !progress->isHidden();
+    }
+
+    QString summary() const
+    {
+        return dialog()->findChild<QLabel*>(QStringLiteral("summary"))->text();
+    }
+
+    // The fixture with 60 more output units, 65 files.
+    static QStringList manyOutputUnits()
+    {
+        QStringList edits;
+        for (int n = 2; n <= 61; ++n)
+            edits << QStringLiteral("+ausgabe1.oc1>ausgabe%1.oc1").arg(n);
+        return edits;
+    }
+
+    // Runs the menu item on `folder` and returns the dialog's lines once the
+    // check has finished.
     QStringList check(const QString& folder)
     {
         platform.folderAnswers << folder;
@@ -85,6 +170,10 @@ private:
         QStringList lines;
         if (!dialog() || !dialog()->isVisible()) {
             QTest::qFail("no dialog shown", __FILE__, __LINE__);
+            return lines;
+        }
+        if (!QTest::qWaitFor([this] { return !checking(); }, 10000)) {
+            QTest::qFail("the check did not finish", __FILE__, __LINE__);
             return lines;
         }
         auto* list = dialog()->findChild<QListWidget*>(QStringLiteral("findings"));
