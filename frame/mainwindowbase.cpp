@@ -383,6 +383,14 @@ void MainWindowBase::Exit1Click()
 
 void MainWindowBase::closeEvent(QCloseEvent* event)
 {
+    // A readout writes nothing to the device and may simply end.
+    if (programmingRuns() &&
+        platform().confirmRisk(this, windowTitle(),
+                               QStringLiteral("Programmierung läuft. Trotzdem beenden?")) !=
+            QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -411,6 +419,11 @@ void MainWindowBase::ProgButtonClick()
     link.ProgButtonClick();
     if (link.progMode)
         lockSettings();
+}
+
+bool MainWindowBase::programmingRuns() const
+{
+    return link.progMode || link.verifyMode;
 }
 
 void MainWindowBase::BresetClick()
@@ -515,6 +528,7 @@ void MainWindowBase::setTransferControlsEnabled(bool enabled)
         button->setEnabled(enabled);
     Datensenden1->setEnabled(enabled);
     Datenempfangen1->setEnabled(enabled);
+    MVergleich->setEnabled(enabled); // a comparison is a readout too
     if (enabled && focusBeforeTransfer) {
         // Back to the control that had the focus, unless the user has moved it.
         // Not into a field: the transfer has replaced its text, and leaving it

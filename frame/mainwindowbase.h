@@ -99,6 +99,8 @@ protected:
     // form, the control stays disabled and takes the state asked for at the end.
     void setControlEnabled(QWidget* control, bool enabled);
 
+    // While programming or its verify runs, closing asks first: leaving then
+    // leaves the device with an incomplete image.
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,10 +138,16 @@ private:
     enum class LoadResult { NotLoaded, PortFailed, Loaded };
     LoadResult DateiGeladen();
     // The settings form and the commands that write the image (Laden, COM-Port,
-    // the diagnostic window) rest while a readout, programming or verify runs.
+    // the diagnostic window) rest while a readout, programming or verify runs, and
+    // so does Speichern: it would save the image the transfer is replacing.
     void lockSettings();
     void unlockSettings();
     void putFocusAside();
+    // Programming or its verify is running: the device's image is being written.
+    bool programmingRuns() const;
+    // Kommunikation > "Mit Gerät vergleichen…" ends: taken over, or closed.
+    void takeDeviceSettings(const ImageArray& device);
+    void reportComparison(int differences);
 
     const DeviceProfile& prof;
     std::unique_ptr<SerialLine> line;
