@@ -336,9 +336,21 @@ void MainWindowBase::showdata()
     MgetCom->setText(QStringLiteral("COM-Port: ") + line->portName());
     showDeviceData();
     // A refreshed text longer than its field shows its beginning: a source of
-    // "200.7" must not read as a plausible "00.7".
-    for (EditField* field : Panel2->findChildren<EditField*>())
+    // "200.7" must not read as a plausible "00.7". Its beginning alone would
+    // still read as one ("200."), so such a field is marked as well.
+    for (EditField* field : Panel2->findChildren<EditField*>()) {
         field->showFromStart();
+        markStoredValue(field);
+    }
+}
+
+void MainWindowBase::markStoredValue(EditField* field)
+{
+    QString note = storedValueNote(field);
+    if (note.isEmpty() && !field->showsWholeText())
+        note = QStringLiteral("Gespeicherter Wert: ") + field->text().trimmed() +
+               QStringLiteral(" (länger als das Feld)");
+    field->markStoredValue(note);
 }
 
 void MainWindowBase::inittimerTimer()

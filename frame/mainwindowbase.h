@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class EditField;
 class ElidedLabel;
 class GaugeBar;
 class QFrame;
@@ -88,6 +89,20 @@ protected:
         Q_UNUSED(image);
         return {};
     }
+
+    // Why an edit field of the device's form does not show its stored value as
+    // stored (a source outside the range the form offers), naming the whole
+    // value; empty when it does. A text longer than its field needs no note here.
+    virtual QString storedValueNote(const EditField* field) const
+    {
+        Q_UNUSED(field);
+        return {};
+    }
+    // Marks the field when it cannot show its stored value as stored, so the
+    // value never reads as a different valid one; takes the mark away otherwise.
+    // The refresh does it for every field; a rule that sets a field's text
+    // without a refresh calls it itself.
+    void markStoredValue(EditField* field);
 
     // Lays out the transfer buttons left in the button row, then the homepage
     // panel in the rest; a form that takes a button into its own group calls it.
