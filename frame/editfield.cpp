@@ -1,5 +1,6 @@
 #include "editfield.h"
 
+#include "choiceboxaccessible.h"
 #include "systembeep.h"
 #include "widgetstyle.h"
 
@@ -157,6 +158,7 @@ void EditField::commitByEnter()
 
 ChoiceBox::ChoiceBox(const QStringList& items, QWidget* parent) : QComboBox(parent)
 {
+    installChoiceBoxAccessible();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // No completion: "1" must not become "10" behind the user's back.
