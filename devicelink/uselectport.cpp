@@ -80,6 +80,7 @@ TFSelectPort::TFSelectPort(QWidget* parent)
     LBcom->setFont(boldArial());
     LBcom->setSelectionMode(QAbstractItemView::SingleSelection);
     LBcom->setSortingEnabled(true);
+    LBcom->setAccessibleName(QStringLiteral("COM-Ports"));
 
     ButCancel = new QPushButton(QStringLiteral("cancel"), this);
     ButCancel->setObjectName(QStringLiteral("ButCancel"));

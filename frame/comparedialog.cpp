@@ -21,6 +21,7 @@ CompareDialog::CompareDialog(const std::vector<SettingDifference>& differences, 
     } else {
         auto* table = new QTableWidget(int(differences.size()), 3, this);
         table->setObjectName(QStringLiteral("differences"));
+        table->setAccessibleName(QStringLiteral("Unterschiede"));
         table->setHorizontalHeaderLabels(
             {QStringLiteral("Einstellung"), QStringLiteral("Formular"), QStringLiteral("Gerät")});
         table->verticalHeader()->hide();

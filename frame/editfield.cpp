@@ -1,9 +1,13 @@
 #include "editfield.h"
 
+#include "choiceboxaccessible.h"
 #include "systembeep.h"
+#include "widgetstyle.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWheelEvent>
 
 namespace {
@@ -35,6 +39,8 @@ EditField::EditField(int typedLimit, EnterCommit enterCommit, QWidget* parent)
     // textEdited comes only from the user (typing, pasting, dropping, undo), and
     // before textChanged, so shownText still holds the text before the edit.
     connect(this, &QLineEdit::textEdited, this, &EditField::limitTypedLength);
+    // What the user types is theirs, not the stored value the mark speaks of.
+    connect(this, &QLineEdit::textEdited, this, [this] { markStoredValue(QString()); });
 }
 
 void EditField::limitTypedLength(const QString& text)
@@ -56,6 +62,36 @@ void EditField::selectWholeText()
 void EditField::showFromStart()
 {
     setCursorPosition(0);
+}
+
+void EditField::markStoredValue(const QString& note)
+{
+    if (note == markNote)
+        return;
+    if (markNote.isEmpty()) {
+        plainPalette = palette();
+        plainToolTip = toolTip();
+    }
+    markNote = note;
+    if (note.isEmpty()) {
+        setPalette(plainPalette);
+        setToolTip(plainToolTip);
+        return;
+    }
+    WidgetStyle::setTextColour(this, WidgetStyle::red);
+    setToolTip(note);
+}
+
+bool EditField::showsWholeText() const
+{
+    // The room QLineEdit draws its text in: the contents rectangle less the
+    // text margins and its own margin of 2 px at each side.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                               .marginsRemoved(textMargins());
+    return fontMetrics().horizontalAdvance(text()) <= contents.width() - 2 * 2;
 }
 
 void EditField::focusInEvent(QFocusEvent* event)
@@ -122,6 +158,7 @@ void EditField::commitByEnter()
 
 ChoiceBox::ChoiceBox(const QStringList& items, QWidget* parent) : QComboBox(parent)
 {
+    installChoiceBoxAccessible();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // No completion: "1" must not become "10" behind the user's back.

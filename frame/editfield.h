@@ -38,6 +38,13 @@ public:
     void selectWholeText();
     // Scrolls back to the start of the text, as after a refresh.
     void showFromStart();
+    // Marks the text as a stored value the field cannot show as it is stored:
+    // red, with `note` (naming the whole value) as its tooltip in place of the
+    // field's hint. An empty note takes the mark away; so does typing.
+    void markStoredValue(const QString& note);
+    bool isMarked() const { return !markNote.isEmpty(); }
+    // Whether the whole text fits into the field, so none of it is hidden.
+    bool showsWholeText() const;
 
 Q_SIGNALS:
     void clicked();
@@ -56,7 +63,10 @@ private:
 
     int limit;
     EnterCommit enter;
-    QString shownText;      // the text as the last change left it
+    QString shownText;     // the text as the last change left it
+    QString markNote;      // see markStoredValue
+    QPalette plainPalette; // colours and hint while no mark is shown
+    QString plainToolTip;
     bool enterDown = false; // this field received the press of the Enter now held
 };
 

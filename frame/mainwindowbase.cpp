@@ -340,9 +340,21 @@ void MainWindowBase::showdata()
     MgetCom->setText(QStringLiteral("COM-Port: ") + line->portName());
     showDeviceData();
     // A refreshed text longer than its field shows its beginning: a source of
-    // "200.7" must not read as a plausible "00.7".
-    for (EditField* field : Panel2->findChildren<EditField*>())
+    // "200.7" must not read as a plausible "00.7". Its beginning alone would
+    // still read as one ("200."), so such a field is marked as well.
+    for (EditField* field : Panel2->findChildren<EditField*>()) {
         field->showFromStart();
+        markStoredValue(field);
+    }
+}
+
+void MainWindowBase::markStoredValue(EditField* field)
+{
+    QString note = storedValueNote(field);
+    if (note.isEmpty() && !field->showsWholeText())
+        note = QStringLiteral("Gespeicherter Wert: ") + field->text().trimmed() +
+               QStringLiteral(" (länger als das Feld)");
+    field->markStoredValue(note);
 }
 
 void MainWindowBase::inittimerTimer()
@@ -387,6 +399,14 @@ void MainWindowBase::Exit1Click()
 
 void MainWindowBase::closeEvent(QCloseEvent* event)
 {
+    // A readout writes nothing to the device and may simply end.
+    if (programmingRuns() &&
+        platform().confirmRisk(this, windowTitle(),
+                               QStringLiteral("Programmierung läuft. Trotzdem beenden?")) !=
+            QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -415,6 +435,11 @@ void MainWindowBase::ProgButtonClick()
     link.ProgButtonClick();
     if (link.progMode)
         lockSettings();
+}
+
+bool MainWindowBase::programmingRuns() const
+{
+    return link.progMode || link.verifyMode;
 }
 
 void MainWindowBase::BresetClick()
@@ -534,6 +559,7 @@ void MainWindowBase::setTransferControlsEnabled(bool enabled)
         button->setEnabled(enabled);
     Datensenden1->setEnabled(enabled);
     Datenempfangen1->setEnabled(enabled);
+    MVergleich->setEnabled(enabled); // a comparison is a readout too
     if (enabled && focusBeforeTransfer) {
         // Back to the control that had the focus, unless the user has moved it.
         // Not into a field: the transfer has replaced its text, and leaving it

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class EditField;
 class ElidedLabel;
 class GaugeBar;
 class QFrame;
@@ -90,6 +91,20 @@ protected:
         return {};
     }
 
+    // Why an edit field of the device's form does not show its stored value as
+    // stored (a source outside the range the form offers), naming the whole
+    // value; empty when it does. A text longer than its field needs no note here.
+    virtual QString storedValueNote(const EditField* field) const
+    {
+        Q_UNUSED(field);
+        return {};
+    }
+    // Marks the field when it cannot show its stored value as stored, so the
+    // value never reads as a different valid one; takes the mark away otherwise.
+    // The refresh does it for every field; a rule that sets a field's text
+    // without a refresh calls it itself.
+    void markStoredValue(EditField* field);
+
     // Lays out the transfer buttons left in the button row, then the homepage
     // panel in the rest; a form that takes a button into its own group calls it.
     void placeButtonRow();
@@ -100,6 +115,8 @@ protected:
     // form, the control stays disabled and takes the state asked for at the end.
     void setControlEnabled(QWidget* control, bool enabled);
 
+    // While programming or its verify runs, closing asks first: leaving then
+    // leaves the device with an incomplete image.
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,10 +156,16 @@ private:
     enum class LoadResult { NotLoaded, PortFailed, Loaded };
     LoadResult DateiGeladen();
     // The settings form and the commands that write the image (Laden, COM-Port,
-    // the diagnostic window) rest while a readout, programming or verify runs.
+    // the diagnostic window) rest while a readout, programming or verify runs, and
+    // so does Speichern: it would save the image the transfer is replacing.
     void lockSettings();
     void unlockSettings();
     void putFocusAside();
+    // Programming or its verify is running: the device's image is being written.
+    bool programmingRuns() const;
+    // Kommunikation > "Mit Gerät vergleichen…" ends: taken over, or closed.
+    void takeDeviceSettings(const ImageArray& device);
+    void reportComparison(int differences);
 
     const DeviceProfile& prof;
     std::unique_ptr<SerialLine> line;

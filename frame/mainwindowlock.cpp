@@ -42,7 +42,7 @@ void MainWindowBase::lockSettings()
         lockedControls << w;
         w->setEnabled(false);
     }
-    for (QAction* command : {Laden1, MgetCom, MDiagnose})
+    for (QAction* command : {Laden1, Speichern1, MgetCom, MDiagnose})
         if (command)
             command->setEnabled(false);
 }
@@ -56,7 +56,7 @@ void MainWindowBase::unlockSettings()
         if (w)
             w->setEnabled(true);
     lockedControls.clear();
-    for (QAction* command : {Laden1, MgetCom, MDiagnose})
+    for (QAction* command : {Laden1, Speichern1, MgetCom, MDiagnose})
         if (command)
             command->setEnabled(true);
 }

@@ -41,6 +41,13 @@ QMessageBox::StandardButton PlatformServices::confirm(QWidget* parent, const QSt
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
+QMessageBox::StandardButton PlatformServices::confirmRisk(QWidget* parent, const QString& title,
+                                                          const QString& question)
+{
+    return QMessageBox::question(dialogParent(parent), title, question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+}
+
 QStringList qtNameFilters(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));

@@ -30,6 +30,10 @@ public:
     // Asks a question with Yes, No and Cancel; returns the button chosen.
     virtual QMessageBox::StandardButton confirm(QWidget* parent, const QString& title,
                                                 const QString& question);
+    // Asks whether to go on with something that may do harm, with Yes and No; No
+    // is the default, and Escape answers it. Returns the button chosen.
+    virtual QMessageBox::StandardButton confirmRisk(QWidget* parent, const QString& title,
+                                                    const QString& question);
     // Shows the dialog; returns the chosen file, or an empty string when cancelled.
     virtual QString chooseFile(QWidget* parent, const FileDialogSettings& settings);
     // Asks for an existing folder; returns it, or an empty string when cancelled.

@@ -3,6 +3,7 @@
 #include "codecs.h"
 #include "systembeep.h"
 
+#include <QStringList>
 #include <QtGlobal>
 #include <limits>
 
@@ -72,6 +73,25 @@ QString showquelle(const ImageArray& image, int detectorCell)
 {
     return sourceText(image[std::size_t(detectorCell)],
                       image[std::size_t(detectorCell + inputCellOffset)]);
+}
+
+QString sourceNote(const ImageArray& image, int detectorCell)
+{
+    const int detector = image[std::size_t(detectorCell)];
+    const int input = image[std::size_t(detectorCell + inputCellOffset)];
+    if (detector == 0)
+        return {};
+    QStringList why;
+    if (detector > maxDetector)
+        why << QStringLiteral("Melder %1 liegt außerhalb von 1 bis %2")
+                   .arg(detector)
+                   .arg(maxDetector);
+    if (input < 1 || input > maxInput)
+        why << QStringLiteral("Eingang %1 liegt außerhalb von 1 bis %2").arg(input).arg(maxInput);
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("Gespeicherte Quelle: ") + showquelle(image, detectorCell).trimmed() +
+           QLatin1Char('\n') + why.join(QLatin1Char('\n'));
 }
 
 QString checkfeld(const QString& text, ImageArray& image, int detectorCell)

@@ -47,6 +47,12 @@ void storeFlag(ImageArray& image, Flag flag, int output, bool ticked);
 // "detector.input", blanks in front up to 4 characters, never cut, no range test.
 QString showquelle(const ImageArray& image, int detectorCell);
 
+// Why the source of the output whose detector lies in `detectorCell` is none
+// the form offers: a detector outside 1..32 or an input outside 1..4, in words
+// naming the whole stored source. Empty for a source the form offers, and for
+// detector 0, the special setting, whatever its input cell holds.
+QString sourceNote(const ImageArray& image, int detectorCell);
+
 // Reads `text` as a source "detector.input", stores the corrected pair in
 // `detectorCell` and the cell 16 above, and returns the stored pair as text.
 // Every correction beeps, at most once for each part of the entry.

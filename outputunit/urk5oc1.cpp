@@ -47,6 +47,14 @@ void TFRK5EOC1::showDeviceData()
     }
 }
 
+QString TFRK5EOC1::storedValueNote(const EditField* field) const
+{
+    for (int n = 1; n <= OutputSettings::outputCount; ++n)
+        if (rows[std::size_t(n - 1)].Q == field)
+            return OutputSettings::sourceNote(image.EDATA, OutputSettings::detectorCell(n));
+    return {};
+}
+
 // --- editing rules ------------------------------------------------------------
 
 void TFRK5EOC1::QClick(int n)
@@ -60,6 +68,7 @@ void TFRK5EOC1::QExit(int n)
     EditField* field = row(n).Q;
     field->setText(
         OutputSettings::checkfeld(field->text(), image.EDATA, OutputSettings::detectorCell(n)));
+    markStoredValue(field);
 }
 
 void TFRK5EOC1::flagClicked(Flag flag, int n, bool ticked)

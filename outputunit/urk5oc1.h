@@ -35,6 +35,7 @@ public Q_SLOTS:
 protected:
     void showDeviceTexts() override;
     void showDeviceData() override;
+    QString storedValueNote(const EditField* field) const override;
     SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
     {
         return OutputSettings::catalogue(image);

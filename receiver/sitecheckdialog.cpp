@@ -31,6 +31,7 @@ SiteCheckDialog::SiteCheckDialog(QWidget* parent) : QDialog(parent)
     folderLabel->setObjectName(QStringLiteral("folderLabel"));
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("findings"));
+    list->setAccessibleName(QStringLiteral("Befunde"));
     list->setWordWrap(true);
     list->setAlternatingRowColors(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,11 +1,17 @@
+#include "comparedialog.h"
 #include "fakeplatform.h"
+#include "sitecheckdialog.h"
 #include "toolwindows.h"
+#include "uselectport.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMap>
 #include <QtTest>
 
 using NameMap = QMap<QString, QString>; // object name -> accessible name
+Q_DECLARE_METATYPE(std::function<QDialog*()>)
 
 namespace {
 
@@ -19,6 +25,8 @@ bool takesInput(QAccessible::Role role)
     case QAccessible::EditableText:
     case QAccessible::SpinBox:
     case QAccessible::Slider:
+    case QAccessible::List:
+    case QAccessible::Table:
         return true;
     default:
         return false;
@@ -63,8 +71,14 @@ class TestAccessibility : public QObject
 private Q_SLOTS:
     void everyInputNamedOnce_data();
     void everyInputNamedOnce();
+    void powerBoxNamedByLabel_data();
+    void powerBoxNamedByLabel();
+    void dialogInputsNamedOnce_data();
+    void dialogInputsNamedOnce();
 
 private:
+    static void checkNamedOnce(QWidget* window, const NameMap& samples, int atLeast);
+
     FakePlatform fake;
 };
 
@@ -107,8 +121,13 @@ void TestAccessibility::everyInputNamedOnce()
     t.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
 
+    checkNamedOnce(t.window.get(), samples, atLeast);
+}
+
+void TestAccessibility::checkNamedOnce(QWidget* window, const NameMap& samples, int atLeast)
+{
     QList<QAccessibleInterface*> inputs;
-    collectInputs(QAccessible::queryAccessibleInterface(t.window.get()), inputs);
+    collectInputs(QAccessible::queryAccessibleInterface(window), inputs);
     QVERIFY2(inputs.size() >= atLeast, qPrintable(QString::number(inputs.size())));
 
     QMap<QString, QString> owners; // accessible name -> object name
@@ -125,6 +144,78 @@ void TestAccessibility::everyInputNamedOnce()
     }
     for (auto it = samples.cbegin(); it != samples.cend(); ++it)
         QCOMPARE(found.value(it.key()), it.value());
+}
+
+void TestAccessibility::powerBoxNamedByLabel_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::newRow("RK5E") << Tool::Receiver;
+    QTest::newRow("TLWX22") << Tool::Detector;
+}
+
+// The power box reads as "Sendeleistung (dBm)" with its value apart, not as its
+// value ("-2"); its text entry carries the same name.
+void TestAccessibility::powerBoxNamedByLabel()
+{
+    QFETCH(Tool, tool);
+    ToolWindow t(tool);
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+    auto* box = t.control<QComboBox>("HFpower");
+    box->setCurrentIndex(1);
+    QAccessibleInterface* power = QAccessible::queryAccessibleInterface(box);
+    QCOMPARE(power->role(), QAccessible::ComboBox);
+    QCOMPARE(power->text(QAccessible::Name), QStringLiteral("Sendeleistung (dBm)"));
+    QCOMPARE(power->text(QAccessible::Value), box->itemText(1));
+
+    QAccessibleInterface* entry = nullptr;
+    for (int i = 0; i < power->childCount(); ++i)
+        if (power->child(i) && power->child(i)->role() == QAccessible::EditableText)
+            entry = power->child(i);
+    QVERIFY(entry);
+    QCOMPARE(entry->object(), box->lineEdit());
+    QCOMPARE(entry->text(QAccessible::Name), QStringLiteral("Sendeleistung (dBm)"));
+    QCOMPARE(power->indexOfChild(entry), power->childCount() - 1);
+}
+
+void TestAccessibility::dialogInputsNamedOnce_data()
+{
+    using Make = std::function<QDialog*()>;
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<NameMap>("samples");
+    QTest::addColumn<int>("atLeast");
+    QTest::newRow("Auswahl COM-Port") << Make([] {
+        auto* d = new TFSelectPort;
+        d->setPortLister([] { return QStringList{"COM1", "COM3"}; });
+        return d;
+    }) << NameMap{{"LBcom", "COM-Ports"}, {"ButCancel", "cancel"}}
+                                      << 2;
+    QTest::newRow("Mit Gerät vergleichen") << Make([] {
+        return new CompareDialog({{"HFkanal", "HF-Modul: Frequenzkanal", "5", "0", {16}}});
+    })
+                                           << NameMap{{"differences", "Unterschiede"},
+                                                      {"take", "Gerät übernehmen"},
+                                                      {"close", "Schließen"}}
+                                           << 3;
+    QTest::newRow("Mit Gerät vergleichen, keine Unterschiede")
+        << Make([] { return new CompareDialog({}); })
+        << NameMap{{"take", "Gerät übernehmen"}, {"close", "Schließen"}} << 2;
+    QTest::newRow("Anlage prüfen")
+        << Make([] { return new SiteCheckDialog; })
+        << NameMap{{"findings", "Befunde"}, {"closeButton", "Schließen"}} << 2;
+}
+
+// The dialogs the main windows open: every list, table and button has a name
+// of its own.
+void TestAccessibility::dialogInputsNamedOnce()
+{
+    QFETCH(std::function<QDialog*()>, make);
+    QFETCH(NameMap, samples);
+    QFETCH(int, atLeast);
+    const std::unique_ptr<QDialog> dialog(make());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    checkNamedOnce(dialog.get(), samples, atLeast);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -119,9 +119,11 @@ void TestCompareWithDevice::listsDifferencesAndLeavesTheFormAlone()
     QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("HFkanal"))->text(),
              QStringLiteral(" 5"));
 
-    // Closing changes nothing; taking the device over is a readout's end.
+    // Closing changes nothing, and the info line says what the comparison found;
+    // taking the device over is a readout's end.
     dialog->closeButton()->click();
     QCOMPARE(window->image.EDATA, before.EDATA);
+    QCOMPARE(info(*window), QStringLiteral("Vergleich mit dem Gerät: 5 Unterschiede"));
     dialog = compare(*window);
     QVERIFY(dialog);
     dialog->takeButton()->click();
@@ -136,6 +138,8 @@ void TestCompareWithDevice::listsDifferencesAndLeavesTheFormAlone()
     QVERIFY(!dialog->findChild<QTableWidget*>());
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("none"))->text(),
              QStringLiteral("Keine Unterschiede"));
+    dialog->closeButton()->click();
+    QCOMPARE(info(*window), QStringLiteral("Vergleich mit dem Gerät: keine Unterschiede"));
 }
 
 void TestCompareWithDevice::failuresShowNoList_data()

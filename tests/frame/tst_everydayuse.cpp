@@ -23,6 +23,9 @@ private Q_SLOTS:
     void firstPlaceFitsAvailableArea_data();
     void firstPlaceFitsAvailableArea();
     void standardDialogsSpeakGerman();
+    void closingAsksWhileProgramming_data();
+    void closingAsksWhileProgramming();
+    void riskQuestionDefaultsToNo();
 
 private:
     FakePlatform fake;
@@ -168,6 +171,67 @@ void TestEverydayUse::standardDialogsSpeakGerman()
     QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
     QCOMPARE(box.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Ja"));
     QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+}
+
+void TestEverydayUse::closingAsksWhileProgramming_data()
+{
+    const int sys = receiverProfile.sysDataCount;
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<int>("repliesBeforeStall");
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("programming, No")
+        << "ProgButton" << sys + 20 << "\"write config data\"" << int(QMessageBox::No) << true;
+    QTest::newRow("programming, Yes")
+        << "ProgButton" << sys + 20 << "\"write config data\"" << int(QMessageBox::Yes) << true;
+    QTest::newRow("verify, No") << "ProgButton" << sys + receiverProfile.progCount + 20
+                                << "\"verify config data\"" << int(QMessageBox::No) << true;
+    QTest::newRow("readout") << "LeseButton" << sys + 20 << "\"read config data\""
+                             << int(QMessageBox::No) << false;
+}
+
+// Closing the window while programming or its verify runs would leave the
+// device with part of an image: the window asks first and stays on No. A
+// readout writes nothing and closes at once.
+void TestEverydayUse::closingAsksWhileProgramming()
+{
+    QFETCH(QString, transfer);
+    QFETCH(int, repliesBeforeStall);
+    QFETCH(QString, phase);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    ToolWindow t(Tool::Receiver);
+    t.line->device.faults.silentAfter = repliesBeforeStall;
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+    t.click(qPrintable(transfer));
+    QTRY_COMPARE(t.line->device.repliesSent(), repliesBeforeStall);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.text("info"), phase);
+
+    fake.questions.clear();
+    fake.answer = QMessageBox::StandardButton(answer);
+    t.control<QAction>("Exit1")->trigger();
+    QCOMPARE(fake.questions,
+             asked ? QStringList{"Programmierung läuft. Trotzdem beenden?"} : QStringList{});
+    const bool closes = !asked || answer == QMessageBox::Yes;
+    QCOMPARE(t.window->isVisible(), !closes);
+    QCOMPARE(t.line->isOpen(), !closes);
+    fake.answer = QMessageBox::Yes;
+}
+
+// The question's box itself: Enter, on its default button, answers No.
+void TestEverydayUse::riskQuestionDefaultsToNo()
+{
+    PlatformServices desktop;
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(desktop.confirmRisk(nullptr, QStringLiteral("RK5E"), QStringLiteral("Trotzdem?")),
+             QMessageBox::No);
 }
 
 QTEST_MAIN(TestEverydayUse)

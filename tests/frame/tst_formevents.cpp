@@ -1,3 +1,4 @@
+#include "comparedialog.h"
 #include "configfile.h"
 #include "editfield.h"
 #include "fakeplatform.h"
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void formRestsDuringTransfer();
     void wheelNeedsFocusedPowerBox_data();
     void wheelNeedsFocusedPowerBox();
+    void deviceTakenOverAsReadoutEnds_data();
+    void deviceTakenOverAsReadoutEnds();
 
 private:
     static std::unique_ptr<ToolWindow> shown(Tool tool)
@@ -313,6 +316,12 @@ void TestFormEvents::formRestsDuringTransfer_data()
     QTest::newRow("TLWX22 Laden, programming") << Tool::Detector << "ProgButton" << load;
     QTest::newRow("TLWX22 Laden, readout") << Tool::Detector << "LeseButton" << load;
     QTest::newRow("RK5E Empfangsdiagnose, readout") << Tool::Receiver << "LeseButton" << diagnose;
+    const Act save = [](const ToolWindow& t) { t.control<QAction>("Speichern1")->trigger(); };
+    const Act compare = [](const ToolWindow& t) { t.control<QAction>("MVergleich")->trigger(); };
+    QTest::newRow("TLWX22 Speichern, readout") << Tool::Detector << "LeseButton" << save;
+    QTest::newRow("RK5E_DE16 Speichern, programming") << Tool::OutputUnit << "ProgButton" << save;
+    QTest::newRow("RK5E Mit Gerät vergleichen, programming")
+        << Tool::Receiver << "ProgButton" << compare;
 }
 
 // While a readout, programming or verify runs, nothing writes the image: the
@@ -340,8 +349,8 @@ void TestFormEvents::formRestsDuringTransfer()
     act(*t);
     QVERIFY(!button->isEnabled()); // the act came while the transfer ran
     QCOMPARE(t->window->image.EDATA, beforeAct);
-    for (const char* command : {"Laden1", "MgetCom"})
-        QVERIFY(!t->control<QAction>(command)->isEnabled());
+    for (const char* command : {"Laden1", "MgetCom", "Speichern1", "MVergleich"})
+        QVERIFY2(!t->control<QAction>(command)->isEnabled(), command);
 
     QTRY_VERIFY(button->isEnabled());
     QVERIFY(!t->text("info").contains(QStringLiteral("Fehler")));
@@ -351,8 +360,9 @@ void TestFormEvents::formRestsDuringTransfer()
                        t->window->image.EDATA.begin()));
     QVERIFY(fake.dialogs.isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
-    for (const char* command : {"Laden1", "MgetCom"})
-        QVERIFY(t->control<QAction>(command)->isEnabled());
+    QVERIFY(!t->window->findChild<QDialog*>(QStringLiteral("CompareDialog")));
+    for (const char* command : {"Laden1", "MgetCom", "Speichern1", "MVergleich"})
+        QVERIFY2(t->control<QAction>(command)->isEnabled(), command);
     QCOMPARE(enabledControls(*t), enabledBefore);
 }
 
@@ -384,6 +394,51 @@ void TestFormEvents::wheelNeedsFocusedPowerBox()
     box->setFocus(Qt::MouseFocusReason);
     wheelClick();
     QCOMPARE(int(t->window->image.EDATA[17]), 2);
+}
+
+void TestFormEvents::deviceTakenOverAsReadoutEnds_data()
+{
+    QTest::addColumn<bool>("compare");
+    QTest::newRow("Daten empfangen") << false;
+    QTest::newRow("Mit Gerät vergleichen, Gerät übernehmen") << true;
+}
+
+// TLWX22 with the caret in "Adresse": the device (address 5, repeat interval
+// 4368) is read into the form by a readout or by taking it over from the
+// comparison. Either way the focus does not go back into the address field,
+// whose commit on the next click would reset the repeat interval to 285.
+void TestFormEvents::deviceTakenOverAsReadoutEnds()
+{
+    QFETCH(bool, compare);
+    auto t = shown(Tool::Detector);
+    const CellList device{{10, 5}, {23, 0x10}, {24, 0x11}};
+    t->line->device.eeprom = withCells(t->line->device.eeprom, device);
+    t->line->device.fixChecksum();
+    t->window->image.EDATA = withCells(t->window->image.EDATA, {{10, 7}, {16, 3}});
+    t->window->showdata();
+    auto* address = t->control<EditField>("SAdresse");
+    clickInto(address);
+    QCOMPARE(QApplication::focusWidget(), address);
+
+    if (compare) {
+        t->control<QAction>("MVergleich")->trigger();
+        QTRY_VERIFY(t->window->findChild<CompareDialog*>());
+        t->window->findChild<CompareDialog*>()->takeButton()->click();
+        // The window is active again, as the window manager makes it.
+        t->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(t->window.get()));
+    } else {
+        t->control<QAction>("Datenempfangen1")->trigger();
+    }
+    QTRY_VERIFY(t->control<QPushButton>("LeseButton")->isEnabled());
+    QCOMPARE(t->text("info"), QStringLiteral("Daten erfolgreich gelesen"));
+    const ImageArray read = afterRefresh(Tool::Detector, t->line->device.eeprom);
+    QCOMPARE(t->window->image.EDATA, read);
+    QCOMPARE(address->text(), QStringLiteral("  5"));
+    QVERIFY(QApplication::focusWidget() != address);
+
+    clickInto(t->control<EditField>("HFkanal"));
+    QCOMPARE(t->window->image.EDATA, read);
 }
 
 QTEST_MAIN(TestFormEvents)

@@ -4,6 +4,7 @@
 #include "focusoutwatch.h"
 #include "testdata.h"
 #include "toolwindows.h"
+#include "widgetstyle.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void layout();
     void shownValues_data();
     void shownValues();
+    void unshowableSourcesMarked_data();
+    void unshowableSourcesMarked();
     void switchedOffFlags();
     void refreshLeavesImageAndControls();
     void flagCommits_data();
@@ -188,6 +191,58 @@ void TestOutputUnitWindow::shownValues()
     QCOMPARE(field(control)->text(), shown);
     QCOMPARE(cells(), image);
     QCOMPARE(fake.takeBeeps(), 0);
+}
+
+void TestOutputUnitWindow::unshowableSourcesMarked_data()
+{
+    QTest::addColumn<int>("detector");
+    QTest::addColumn<int>("input");
+    QTest::addColumn<QString>("note"); // the tooltip of a marked field; empty: not marked
+    const QString source = QStringLiteral("Gespeicherte Quelle: ");
+    QTest::newRow("12.34, seen as 12.3")
+        << 12 << 34 << source + "12.34\nEingang 34 liegt außerhalb von 1 bis 4";
+    QTest::newRow("125.3, seen as 125.")
+        << 125 << 3 << source + "125.3\nMelder 125 liegt außerhalb von 1 bis 32";
+    QTest::newRow("200.17") << 200 << 17
+                            << source + "200.17\nMelder 200 liegt außerhalb von 1 bis 32\n"
+                                        "Eingang 17 liegt außerhalb von 1 bis 4";
+    QTest::newRow("33.1") << 33 << 1 << source + "33.1\nMelder 33 liegt außerhalb von 1 bis 32";
+    QTest::newRow("5.0") << 5 << 0 << source + "5.0\nEingang 0 liegt außerhalb von 1 bis 4";
+    QTest::newRow("0.123, seen as 0.12")
+        << 0 << 123 << QStringLiteral("Gespeicherter Wert: 0.123 (länger als das Feld)");
+    QTest::newRow("32.4") << 32 << 4 << QString();
+    QTest::newRow("1.1") << 1 << 1 << QString();
+    QTest::newRow("special setting 0.0") << 0 << 0 << QString();
+}
+
+// A stored source the form does not offer, or whose text does not fit the
+// field, shows in red with the whole stored value in the tooltip, so its
+// beginning never reads as another, valid source. A commit takes the mark away.
+void TestOutputUnitWindow::unshowableSourcesMarked()
+{
+    QFETCH(int, detector);
+    QFETCH(int, input);
+    QFETCH(QString, note);
+    EditField* q5 = field(QStringLiteral("Q5"));
+    const QString hint = q5->toolTip();
+    const QColor plain = q5->palette().color(QPalette::Text);
+    ImageArray image{};
+    image[std::size_t(OutputSettings::detectorCell(5))] = std::uint8_t(detector);
+    image[std::size_t(OutputSettings::detectorCell(5) + 16)] = std::uint8_t(input);
+    refreshWith(image);
+    QCOMPARE(cells(), image);
+    QCOMPARE(fake.takeBeeps(), 0);
+    QCOMPARE(q5->text().trimmed(), QStringLiteral("%1.%2").arg(detector).arg(input));
+    QCOMPARE(q5->toolTip(), note.isEmpty() ? hint : note);
+    QCOMPARE(q5->palette().color(QPalette::Text), note.isEmpty() ? plain : WidgetStyle::red);
+    // Its neighbour, holding a source the form offers, is not marked.
+    QCOMPARE(field(QStringLiteral("Q6"))->toolTip(), hint);
+
+    type(QStringLiteral("Q5"), QStringLiteral("7.2"));
+    QTest::keyClick(q5, Qt::Key_Return);
+    QCOMPARE(q5->text(), QStringLiteral(" 7.2"));
+    QCOMPARE(q5->toolTip(), hint);
+    QCOMPARE(q5->palette().color(QPalette::Text), plain);
 }
 
 void TestOutputUnitWindow::switchedOffFlags()

@@ -23,6 +23,12 @@ public:
         questions << question;
         return answer;
     }
+    QMessageBox::StandardButton confirmRisk(QWidget*, const QString&,
+                                            const QString& question) override
+    {
+        questions << question;
+        return answer;
+    }
     QString chooseFile(QWidget*, const FileDialogSettings& settings) override
     {
         dialogs << settings;
