@@ -439,7 +439,8 @@ void MainWindowBase::ProgButtonClick()
 
 bool MainWindowBase::programmingRuns() const
 {
-    return link.progMode || link.verifyMode;
+    const TransferPhase phase = link.phase();
+    return phase == TransferPhase::Programming || phase == TransferPhase::Verify;
 }
 
 void MainWindowBase::BresetClick()
