@@ -33,7 +33,7 @@ public:
 
     static constexpr int width = 1200;
     static constexpr int labelWidth = 120;
-    static constexpr int plotRight = 1180;
+    static constexpr int plotRight = 1150;
     static constexpr int top = 40;
     static constexpr int rowHeight = 20;
     static constexpr int axisHeight = 44;
