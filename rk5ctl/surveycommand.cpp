@@ -321,11 +321,15 @@ int runSurveyProgram(int argc, char** argv)
     // platform's complaint about a missing runtime folder means nothing here.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
-                              const QString& message) {
-        if (!message.startsWith(QLatin1String("QStandardPaths: ")))
-            previous(type, context, message);
-    });
+    qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message.startsWith(QLatin1String("QStandardPaths: ")))
+                return;
+            if (previous)
+                previous(type, context, message);
+            else
+                print(stderr, message + QLatin1Char('\n'));
+        });
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
     const QStringList arguments = app.arguments().mid(2);
