@@ -153,3 +153,91 @@ std::optional<QList<int>> GeneratorFeed::parseDetectors(const QString& text)
         return std::nullopt;
     return result;
 }
+
+SiteFeed::SiteFeed(microseconds interval, QList<int> detectorList, std::uint32_t seed)
+    : base(std::max(interval, microseconds(1000))), detectors(std::move(detectorList)), seed(seed)
+{
+    restart();
+}
+
+void SiteFeed::restart()
+{
+    random.seed(seed);
+    now = microseconds(0);
+    due.clear();
+    for (qsizetype i = 0; i < detectors.size(); ++i)
+        due.append(jittered(intervalOf(i)) / 4);
+    cycle = -1;
+    eventsSent = 0;
+    started = false;
+}
+
+microseconds SiteFeed::intervalOf(qsizetype index)
+{
+    return microseconds(qint64(double(base.count()) * (1.0 + 0.15 * double(index % 4))));
+}
+
+microseconds SiteFeed::jittered(microseconds interval)
+{
+    const double spread = (double(random() % 2001) - 1000.0) / 10000.0; // -10 % .. +10 %
+    return microseconds(qint64(double(interval.count()) * (1.0 + spread)));
+}
+
+double SiteFeed::phase(microseconds at) const
+{
+    const qint64 cycleLength = base.count() * cycleIntervals;
+    return double(at.count() % cycleLength) / double(base.count());
+}
+
+bool SiteFeed::silent(int detector, microseconds at) const
+{
+    if (detectors.size() < 2 || detector != detectors.constLast())
+        return false;
+    const double p = phase(at);
+    return p >= 30 && p < 45;
+}
+
+std::optional<FrameFeed::Step> SiteFeed::next()
+{
+    if (!started) {
+        started = true;
+        return Step{microseconds(0), frame({3, 1, 1, 2, 0, 0, 0})};
+    }
+    if (detectors.isEmpty())
+        return std::nullopt;
+    // The next special event of the cycle: error begins at 60, is over at 65,
+    // reset at 80.
+    static constexpr double eventPhase[] = {60, 65, 80};
+    const qint64 cycleLength = base.count() * cycleIntervals;
+    const qint64 thisCycle = now.count() / cycleLength;
+    if (thisCycle != cycle) {
+        cycle = thisCycle;
+        eventsSent = 0;
+    }
+    microseconds eventAt = microseconds::max();
+    if (eventsSent < 3)
+        eventAt = microseconds(thisCycle * cycleLength +
+                               qint64(eventPhase[eventsSent] * double(base.count())));
+    // The detector due first.
+    qsizetype first = 0;
+    for (qsizetype i = 1; i < due.size(); ++i)
+        if (due[i] < due[first])
+            first = i;
+    if (eventAt <= due[first]) {
+        const microseconds pause = eventAt - now;
+        now = eventAt;
+        const int kind = eventsSent++;
+        if (kind == 2)
+            return Step{pause, frame({3, 1, 1, 2, 0, 0, 0})};
+        return Step{pause, errorFrame(kind == 0, detectors.constFirst())};
+    }
+    const microseconds at = due[first];
+    due[first] = at + jittered(intervalOf(first));
+    const microseconds pause = at - now;
+    now = at;
+    const int detector = detectors[first];
+    if (silent(detector, at))
+        return Step{pause, QByteArray()};
+    const int a1 = 100 + detector + int(random() % 5);
+    return Step{pause, frame({2, 0, detector, int(random() % 16 == 0 ? 1 : 0), a1, 255 - a1, 0})};
+}

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -84,4 +85,60 @@ private:
     int missing = 0; // the detector dropped out, 0 for none
     std::uint8_t inputs[33] = {};
     std::uint8_t analog[33] = {};
+};
+
+// Made-up traffic of a site over hours: each detector reports at its own
+// interval (the base interval, 15 % longer for every further detector up to
+// the fourth, then again) with a jitter of 10 %. The traffic repeats in
+// cycles of 100 base intervals; in each the last detector is silent from
+// interval 30 to 45, the first one is in error from interval 60 to 65 (an
+// error frame when it begins and one when it is over), and the receiver is
+// reset at interval 80. The first cycle begins with a reset report.
+class SiteFeed : public FrameFeed
+{
+public:
+    SiteFeed(std::chrono::microseconds interval, QList<int> detectors, std::uint32_t seed = 1);
+
+    std::optional<Step> next() override;
+    void restart() override;
+
+    // Where in its cycle a moment lies, in base intervals (0 <= result < 100).
+    double phase(std::chrono::microseconds at) const;
+    static constexpr int cycleIntervals = 100;
+
+private:
+    std::chrono::microseconds intervalOf(qsizetype index);
+    std::chrono::microseconds jittered(std::chrono::microseconds interval);
+    bool silent(int detector, std::chrono::microseconds at) const;
+
+    std::chrono::microseconds base;
+    QList<int> detectors;
+    std::uint32_t seed;
+    std::mt19937 random;
+    std::chrono::microseconds now{0};
+    QList<std::chrono::microseconds> due;
+    qint64 cycle = -1;  // the cycle whose special events were sent
+    int eventsSent = 0; // of the current cycle: error begins, error over, reset
+    bool started = false;
+};
+
+// Another feed with its pauses shortened by a factor: hours of traffic in minutes.
+class ScaledFeed : public FrameFeed
+{
+public:
+    ScaledFeed(std::unique_ptr<FrameFeed> feed, double factor)
+        : inner(std::move(feed)), factor(factor)
+    {}
+    std::optional<Step> next() override
+    {
+        auto step = inner->next();
+        if (step)
+            step->pause = std::chrono::microseconds(qint64(double(step->pause.count()) / factor));
+        return step;
+    }
+    void restart() override { inner->restart(); }
+
+private:
+    std::unique_ptr<FrameFeed> inner;
+    double factor;
 };

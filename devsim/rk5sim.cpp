@@ -41,8 +41,21 @@ DeviceSimulator makeDevice(const SimOptions& options)
 }
 
 // The frame stream the options ask for; nullptr for none, or on failure with `error` set.
+std::unique_ptr<FrameFeed> makeUnscaledFeed(const SimOptions& options, QString& error);
+
 std::unique_ptr<FrameFeed> makeFeed(const SimOptions& options, QString& error)
 {
+    std::unique_ptr<FrameFeed> feed = makeUnscaledFeed(options, error);
+    if (feed && options.timeScale != 1)
+        return std::make_unique<ScaledFeed>(std::move(feed), options.timeScale);
+    return feed;
+}
+
+std::unique_ptr<FrameFeed> makeUnscaledFeed(const SimOptions& options, QString& error)
+{
+    if (options.siteInterval)
+        return std::make_unique<SiteFeed>(
+            std::chrono::microseconds(qint64(*options.siteInterval * 1e6)), options.detectors);
     if (options.generateRate)
         return std::make_unique<GeneratorFeed>(*options.generateRate, options.detectors);
     if (options.framesFile.isEmpty())

@@ -40,6 +40,10 @@ const QString description =
                    "  1 1 0 0 0 16 0       # detector 5 is missing\n"
                    "  1                    # a type byte alone: the window's string timeout\n"
                    "\n"
+                   "A night in minutes: --site 60 --time-scale 480 --detectors 1-8 plays 8\n"
+                   "hours of a site (intervals, jitter, a detector silent for 15 minutes,\n"
+                   "an error that begins and ends, a reset) in one minute.\n"
+                   "\n"
                    "A short name finds an installed script: --frames demo plays\n"
                    "/usr/share/rk5tools/frames/demo.frames.\n"
                    "\n"
@@ -105,8 +109,18 @@ const Option optionTable[] = {
      "Receiver: stream made-up diagnostic frames at this many frames per second "
      "(0.1 to 137, the most a 9600-baud line carries): a reset report, then the "
      "detectors' info frames in turn, now and then one detector missing."},
+    {"site", "seconds",
+     "Receiver: stream the made-up traffic of a site over hours: each detector reports "
+     "about every this many seconds (0.1 to 86400), each at its own interval (up to 45 % "
+     "longer) with 10 % jitter. In cycles of 100 intervals the last detector is silent from "
+     "interval 30 to 45, the first is in error from 60 to 65, and the receiver is reset at "
+     "80."},
+    {"time-scale", "factor",
+     "Play the frames this many times faster (1 to 100000): with --site 60 --time-scale 480 "
+     "a night of 8 hours passes in one minute (rk5ctl listen --duration 1m then surveys it; "
+     "the receiver's tolerance shrinks by the same factor)."},
     {"detectors", "list",
-     "With --generate: the detectors that report, e.g. 1-8,12,17. Default: 1-8."},
+     "With --generate or --site: the detectors that report, e.g. 1-8,12,17. Default: 1-8."},
 };
 
 } // namespace
@@ -234,9 +248,9 @@ ParsedOptions parseOptions(const QStringList& arguments)
     if (options.force && !isSet("bind"))
         return refuse(QStringLiteral("--force needs --bind"));
 
-    if (isSet("frames") && isSet("generate"))
-        return refuse(QStringLiteral("--frames and --generate exclude each other"));
-    if ((isSet("frames") || isSet("generate")) &&
+    if (int(isSet("frames")) + int(isSet("generate")) + int(isSet("site")) > 1)
+        return refuse(QStringLiteral("--frames, --generate and --site exclude each other"));
+    if ((isSet("frames") || isSet("generate") || isSet("site")) &&
         options.type != DeviceSimulator::DeviceType::Receiver)
         return refuse(QStringLiteral("only a receiver streams diagnostic frames"));
     if (isSet("frames")) {
@@ -260,9 +274,27 @@ ParsedOptions parseOptions(const QStringList& arguments)
                               .arg(value("generate")));
         options.generateRate = rate;
     }
+    if (isSet("site")) {
+        bool ok = false;
+        const double seconds = value("site").toDouble(&ok);
+        if (!ok || seconds < 0.1 || seconds > 86400)
+            return refuse(QStringLiteral("--site: '%1' is no interval of 0.1 to 86400 seconds")
+                              .arg(value("site")));
+        options.siteInterval = seconds;
+    }
+    if (isSet("time-scale")) {
+        if (!isSet("frames") && !isSet("generate") && !isSet("site"))
+            return refuse(QStringLiteral("--time-scale needs --frames, --generate or --site"));
+        bool ok = false;
+        const double factor = value("time-scale").toDouble(&ok);
+        if (!ok || factor < 1 || factor > 100000)
+            return refuse(QStringLiteral("--time-scale: '%1' is no factor of 1 to 100000")
+                              .arg(value("time-scale")));
+        options.timeScale = factor;
+    }
     if (isSet("detectors")) {
-        if (!isSet("generate"))
-            return refuse(QStringLiteral("--detectors needs --generate"));
+        if (!isSet("generate") && !isSet("site"))
+            return refuse(QStringLiteral("--detectors needs --generate or --site"));
         const auto list = GeneratorFeed::parseDetectors(value("detectors"));
         if (!list)
             return refuse(QStringLiteral("--detectors: '%1' is no list of detectors 1..32 "

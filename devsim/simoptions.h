@@ -30,6 +30,10 @@ struct SimOptions
     QString framesFile;
     bool repeat = false;
     std::optional<double> generateRate;
+    // A site's traffic over hours: the detectors' base interval in seconds.
+    std::optional<double> siteInterval;
+    // Pauses between frames shortened by this factor.
+    double timeScale = 1;
     QList<int> detectors{1, 2, 3, 4, 5, 6, 7, 8};
 };
 

@@ -27,6 +27,8 @@ void DiagStream::frameTimeout()
     host.stopFrameTimer();
     host.appendLog(stringTimeoutLine);
     framePos = 0;
+    if (listener)
+        listener->fragmentDropped(host.now());
 }
 
 void DiagStream::startRun(const QDateTime& now, bool relativeStamps)
@@ -38,9 +40,13 @@ void DiagStream::startRun(const QDateTime& now, bool relativeStamps)
 
 QString DiagStream::lineOf(const Frame& frame, bool showTime) const
 {
+    return lineAt(frame, showTime ? host.now() : QDateTime());
+}
+
+QString DiagStream::lineAt(const Frame& frame, const QDateTime& now) const
+{
     QString line;
-    if (showTime) {
-        const QDateTime now = host.now();
+    if (now.isValid()) {
         line = stampBase.isValid() ? elapsedText(stampBase, now, formats)
                                    : timeText(now.time(), formats);
         line += QStringLiteral(": ");
@@ -65,6 +71,10 @@ void DiagStream::processFrame()
             host.writeline(frame[2]);
     }
 
+    // One reading of the clock: the line's stamp and the listener see the same time.
+    const QDateTime at = opts.showTime || listener ? host.now() : QDateTime();
     if (passesFilter(frame, opts, records))
-        host.appendLog(lineOf(frame, opts.showTime));
+        host.appendLog(lineAt(frame, opts.showTime ? at : QDateTime()));
+    if (listener)
+        listener->frameDone(frame, at);
 }

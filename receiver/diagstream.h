@@ -25,6 +25,16 @@ public:
     virtual QDateTime now() const = 0;
 };
 
+// Told of what the stream took in, after the records: every complete frame and
+// every fragment the frame timer dropped (the reception statistics).
+class DiagListener
+{
+public:
+    virtual ~DiagListener() = default;
+    virtual void frameDone(const Diag::Frame& frame, const QDateTime& at) = 0;
+    virtual void fragmentDropped(const QDateTime& at) = 0;
+};
+
 // The receiver's diagnostic byte stream cut into seven-byte frames, the records
 // they update and the log lines they write. Bytes arrive one at a time, a frame
 // may be spread over any number of receive events; a type byte (1..3) opens a
@@ -52,9 +62,12 @@ public:
     QDateTime stampBase; // invalid: absolute stamps
     QDateTime runStart;
     Diag::TimeFormats formats = Diag::TimeFormats::of(QLocale::system());
+    DiagListener* listener = nullptr;
 
 private:
     void processFrame();
+    // The line with the stamp of `now`, without a stamp when `now` is invalid.
+    QString lineAt(const Diag::Frame& frame, const QDateTime& now) const;
 
     DiagHost& host;
 };

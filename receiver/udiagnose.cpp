@@ -4,6 +4,7 @@
 #include "mainwindowbase.h"
 #include "presencegrid.h"
 #include "qserialportline.h"
+#include "receptionstats.h"
 #include "safesavefile.h"
 #include "serialline.h"
 #include "systembeep.h"
@@ -58,6 +59,7 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
     connect(line.get(), &SerialLine::lineError, this, &TFdiagnose::RS232LineError,
             Qt::QueuedConnection);
 
+    stream.listener = &statistics;
     timeoutstring = stoppedTimer(this, "timeoutstring", frameTimeoutMs);
     connect(timeoutstring, &QTimer::timeout, this, &TFdiagnose::timeoutstringTimer);
     LEDtimer = stoppedTimer(this, "LEDtimer", indicatorMs);
@@ -202,6 +204,8 @@ void TFdiagnose::ButStartClick()
         appendLog(startLine(start, stream.formats, main.profile().versionMajor,
                             main.profile().versionMinor));
     stream.startRun(start, RBrelativ->isChecked());
+    statistics.setConfiguration(main.image.EDATA);
+    statistics.start(start.toMSecsSinceEpoch());
 }
 
 void TFdiagnose::ButStopClick()
@@ -210,8 +214,10 @@ void TFdiagnose::ButStopClick()
     ButStart->setEnabled(true);
     ButStart->setFocus();
     ButStop->setEnabled(false);
+    const QDateTime end = now();
     if (CBcommand->isChecked())
-        appendLog(endLine(now(), stream.runStart, stream.formats));
+        appendLog(endLine(end, stream.runStart, stream.formats));
+    statistics.end(end.toMSecsSinceEpoch());
     setInfo(QStringLiteral("Warte auf Befehl START ..."));
 }
 
@@ -353,6 +359,15 @@ void TFdiagnose::ButUebernahmeClick()
     main.showdata();
     FormShow();
     ButExit->setFocus();
+}
+
+void TFdiagnose::ButStatistikClick()
+{
+    if (!statsWindow)
+        statsWindow = new ReceptionStatsWindow(statistics, this);
+    statsWindow->show();
+    statsWindow->raise();
+    statsWindow->activateWindow();
 }
 
 // --- log ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "diagstream.h"
 #include "platformservices.h"
+#include "surveystats.h"
 
 #include <QList>
 #include <QWidget>
@@ -18,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QThread;
 class QTimer;
+class ReceptionStatsWindow;
 class SerialLine;
 
 // The reception diagnostic window of RK5E: listens on the serial line to the
@@ -37,6 +39,8 @@ public:
 
     SerialLine& RS232() const { return *line; }
     const Diag::DiagRecords& records() const { return stream.records; }
+    // The reception statistics of the current run (reset at START).
+    const Survey::Statistics& receptionStatistics() const { return statistics; }
 
     // Closes and opens the window's port and empties its input; false when the
     // port could not be closed or opened.
@@ -56,6 +60,7 @@ public Q_SLOTS:
     void ButclearClick();
     void Button3Click();
     void ButUebernahmeClick();
+    void ButStatistikClick();
     void LEDtimerTimer();
     void timeoutstringTimer();
     void RS232DataRecived();
@@ -95,6 +100,8 @@ private:
     MainWindowBase& main;
     std::unique_ptr<SerialLine> line;
     DiagStream stream{*this};
+    Survey::Statistics statistics;
+    ReceptionStatsWindow* statsWindow = nullptr;
 
     QFrame* Anwesenheitspanel = nullptr;
     PresenceGrid* Tanwesend = nullptr;
@@ -106,6 +113,7 @@ private:
     QFrame* ControlPanel = nullptr;
     QPushButton* ButUebernahme = nullptr;
     QPushButton* Button3 = nullptr;
+    QPushButton* ButStatistik = nullptr; // opens "Empfangsstatistik"
     QFrame* DataPanel = nullptr;
     LogView* Mdata = nullptr;
     QPushButton* Butclear = nullptr;

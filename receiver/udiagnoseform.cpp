@@ -133,6 +133,10 @@ void TFdiagnose::buildForm()
     controlRow->setContentsMargins(4, 4, 4, 4);
     controlRow->addWidget(ButUebernahme);
     controlRow->addStretch();
+    // In the room the row has to spare, beside "save Log-File": nothing else moves.
+    ButStatistik =
+        button(ControlPanel, "ButStatistik", QStringLiteral("Empfangsstatistik..."), controlFont);
+    controlRow->addWidget(ButStatistik);
     controlRow->addWidget(Button3);
 
     DataPanel = panel(this, "DataPanel");
@@ -187,6 +191,7 @@ void TFdiagnose::buildForm()
     connect(Butclear, &QPushButton::clicked, this, &TFdiagnose::ButclearClick);
     connect(Button3, &QPushButton::clicked, this, &TFdiagnose::Button3Click);
     connect(ButUebernahme, &QPushButton::clicked, this, &TFdiagnose::ButUebernahmeClick);
+    connect(ButStatistik, &QPushButton::clicked, this, &TFdiagnose::ButStatistikClick);
 }
 
 QWidget* TFdiagnose::buildOptions()

@@ -34,6 +34,12 @@ Commands:
                   Exit status 0 when none differ, 1 when some do.
   check PATH...   Check one installation's files (receiver, detectors, output
                   units) against each other; rk5ctl check --help lists the rules.
+  listen          Listen to the receiver's diagnostic frames as START in the
+                  diagnostic window does, until Ctrl+C or --duration, and judge
+                  per detector how reliably it was heard; rk5ctl listen --help
+                  lists its options.
+  survey LOGFILE  The same statistics from a log saved by the diagnostic
+                  window; rk5ctl survey --help.
 
 Options:
   --port PORT       Serial port: a COM name as in the window programs
@@ -77,7 +83,7 @@ Exit status:
   7  echo not confirmed while programming
   8  verify failed (readback or device differs)
   9  checksum error in the image read
-  10 check: at least one Fehler found
+  10 check, listen, survey: at least one Fehler found
   11 program: stopped while writing or verifying (program again)
 )";
 

@@ -9,13 +9,19 @@
 #include "progressline.h"
 #include "qserialportline.h"
 #include "reporter.h"
+#include "surveycommand.h"
 #include "tracingline.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // The reception survey paints its timeline and runs in an application of its own.
+    if (argc > 1 && (std::strcmp(argv[1], "listen") == 0 || std::strcmp(argv[1], "survey") == 0))
+        return runSurveyProgram(argc, argv);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));

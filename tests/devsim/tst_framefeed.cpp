@@ -1,4 +1,5 @@
 #include "framefeed.h"
+#include "surveystats.h"
 
 #include <QtTest>
 
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void badScripts_data();
     void badScripts();
     void generator();
+    void siteOverHours();
     void detectorLists_data();
     void detectorLists();
 };
@@ -140,6 +142,56 @@ void TestFrameFeed::generator()
     GeneratorFeed slow(2, {1});
     slow.next();
     QCOMPARE(slow.next()->pause, microseconds(500000));
+}
+
+// Two cycles of a site, 60 s apart, through the reception statistics: every
+// detector at its own interval, the last one silent 15 intervals each cycle,
+// the first one 5 intervals in error, a reset per cycle; scaled, the same
+// frames come with pauses 480 times shorter.
+void TestFrameFeed::siteOverHours()
+{
+    const QList<int> detectors{2, 3, 4, 5, 9};
+    SiteFeed feed(seconds(60), detectors);
+    ScaledFeed scaled(std::make_unique<SiteFeed>(seconds(60), detectors), 480);
+    Survey::Statistics stats;
+    stats.start(0);
+    qint64 at = 0; // ms
+    qint64 micros = 0;
+    const qint64 cycle = 100 * 60 * 1000;
+    while (at < 2 * cycle) {
+        const auto step = feed.next();
+        const auto fast = scaled.next();
+        QVERIFY(step && fast);
+        QCOMPARE(fast->bytes, step->bytes);
+        QVERIFY(qAbs(fast->pause.count() * 480 - step->pause.count()) < 480);
+        micros += step->pause.count();
+        at = micros / 1000;
+        if (!step->bytes.isEmpty()) {
+            Diag::Frame frame;
+            std::copy(step->bytes.begin(), step->bytes.end(), frame.begin());
+            stats.frame(frame, at);
+        }
+    }
+    stats.end(at);
+    const Survey::Snapshot s = stats.snapshot();
+    QCOMPARE(s.run.resets, 3);
+    QCOMPARE(s.detectors[2].timeInError, 2 * 5 * 60 * 1000);
+    QCOMPARE(s.detectors[2].errorFrames, 4);
+    for (qsizetype i = 0; i < detectors.size(); ++i) {
+        const Survey::DetectorStats& d = s.detectors[std::size_t(detectors[i])];
+        const double interval = 60.0 * (1.0 + 0.15 * double(i % 4));
+        const double reports = double(2 * cycle) / 1000.0 / interval;
+        if (i + 1 < detectors.size()) {
+            // Jitter of 10 %: no silence much beyond one interval.
+            QVERIFY(qAbs(double(d.infoFrames) - reports) < 0.05 * reports + 2);
+            QVERIFY(d.longestGap < qint64(interval * 1.1 * 1000) + 1);
+        } else {
+            // Silent from interval 30 to 45 of each cycle.
+            QVERIFY(d.longestGap > 14 * 60 * 1000 && d.longestGap < 17 * 60 * 1000);
+            const double phase = double(d.longestGapStart % cycle) / 60000.0;
+            QVERIFY2(phase > 28 && phase < 31, qPrintable(QString::number(phase)));
+        }
+    }
 }
 
 void TestFrameFeed::detectorLists_data()

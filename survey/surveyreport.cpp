@@ -1,0 +1,218 @@
+#include "surveyreport.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+namespace Survey {
+
+namespace {
+
+QString number(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString clockText(Msecs at)
+{
+    return QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString isoText(Msecs at)
+{
+    return QDateTime::fromMSecsSinceEpoch(at).toString(Qt::ISODate);
+}
+
+QString counted(qint64 n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
+// The tolerance in seconds and, when longer, in its own unit.
+QString toleranceText(qint64 seconds)
+{
+    return QStringLiteral("%1 s").arg(seconds);
+}
+
+} // namespace
+
+std::vector<int> listedDetectors(const Snapshot& s)
+{
+    std::vector<int> list;
+    for (int n = 1; n <= detectorCount; ++n) {
+        const DetectorStats& d = s.detectors[std::size_t(n)];
+        if (d.expected || d.heard())
+            list.push_back(n);
+    }
+    return list;
+}
+
+std::vector<SiteCheck::Finding> judge(const Snapshot& s)
+{
+    using SiteCheck::Kind;
+    std::vector<SiteCheck::Finding> findings;
+    const auto add = [&findings](Kind kind, const QString& text) {
+        findings.push_back({kind, QStringLiteral("empfang"), text, {}, {}});
+    };
+    for (const int n : listedDetectors(s)) {
+        const DetectorStats& d = s.detectors[std::size_t(n)];
+        if (d.expected && !d.heard()) {
+            add(Kind::Fehler,
+                QStringLiteral("Melder %1 wird erwartet, wurde aber nie gehört").arg(n));
+            continue;
+        }
+        if (s.expectationKnown && !d.expected) {
+            add(Kind::Hinweis, QStringLiteral("Melder %1 wurde gehört, steht aber nicht in der "
+                                              "Anwesenheitsliste des Empfängers")
+                                   .arg(n));
+            continue;
+        }
+        if (!s.toleranceSeconds)
+            continue;
+        const Msecs tolerance = *s.toleranceSeconds * 1000;
+        const QString gap = QStringLiteral("Melder %1 war %2 lang nicht zu hören (ab %3)")
+                                .arg(n)
+                                .arg(durationText(d.longestGap), dateTimeText(d.longestGapStart));
+        if (d.longestGap > tolerance)
+            add(Kind::Fehler, gap + QStringLiteral(", länger als der Empfänger toleriert (%1)")
+                                        .arg(toleranceText(*s.toleranceSeconds)));
+        else if (2 * d.longestGap > tolerance)
+            add(Kind::Hinweis,
+                gap + QStringLiteral(", mehr als die halbe Toleranz des Empfängers (%1): schon "
+                                     "eine verlorene Meldung mehr löst Alarm aus")
+                          .arg(toleranceText(*s.toleranceSeconds)));
+    }
+    SiteCheck::sortFindings(findings);
+    return findings;
+}
+
+int exitStatusOf(const std::vector<SiteCheck::Finding>& findings)
+{
+    return SiteCheck::countOf(findings, SiteCheck::Kind::Fehler) > 0 ? faultsFoundStatus : 0;
+}
+
+QString durationText(Msecs span)
+{
+    const qint64 seconds = std::max<qint64>(span, 0) / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString dateTimeText(Msecs at)
+{
+    return QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QString reportText(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings)
+{
+    QStringList lines;
+    lines << QStringLiteral("Lauf: %1 bis %2 (%3), %4, %5 vom Rahmen-Timer verworfen, %6")
+                 .arg(dateTimeText(s.run.start), dateTimeText(s.run.end),
+                      durationText(s.run.end - s.run.start),
+                      counted(s.run.frames, "Rahmen", "Rahmen"),
+                      counted(s.run.fragmentsDropped, "Bruchstück", "Bruchstücke"),
+                      counted(s.run.resets, "Empfänger-Reset", "Empfänger-Resets"));
+    lines << (s.toleranceSeconds
+                  ? QStringLiteral("Max. Rückmeldezeitraum des Empfängers: %1")
+                        .arg(toleranceText(*s.toleranceSeconds))
+                  : QStringLiteral("Max. Rückmeldezeitraum des Empfängers: unbekannt oder "
+                                   "keine Prüfung"));
+    if (!s.expectationKnown)
+        lines << QStringLiteral("Anwesenheitsliste des Empfängers: unbekannt");
+    lines << QString();
+    lines << QStringLiteral("Melder erw. gehört   zuerst   zuletzt     Infos  längste Lücke ab"
+                            "        Fehler  in Fehler  d-Wechsel  a1 min-max letzt  a2 min-max "
+                            "letzt");
+    for (const int n : listedDetectors(s)) {
+        const DetectorStats& d = s.detectors[std::size_t(n)];
+        const QString heard = d.heard() ? QStringLiteral("ja  ") : QStringLiteral("nein");
+        const QString first = d.heard() ? clockText(d.firstHeard) : QStringLiteral("--:--:--");
+        const QString last = d.heard() ? clockText(d.lastHeard) : QStringLiteral("--:--:--");
+        const QString analog = d.heard() ? QStringLiteral("%1-%2 %3    %4-%5 %6")
+                                               .arg(d.a1Min, 3, 10, QLatin1Char('0'))
+                                               .arg(d.a1Max, 3, 10, QLatin1Char('0'))
+                                               .arg(d.a1Last, 3, 10, QLatin1Char('0'))
+                                               .arg(d.a2Min, 3, 10, QLatin1Char('0'))
+                                               .arg(d.a2Max, 3, 10, QLatin1Char('0'))
+                                               .arg(d.a2Last, 3, 10, QLatin1Char('0'))
+                                         : QString();
+        lines << QStringLiteral("  %1   %2  %3  %4  %5  %6  %7 %8  %9  %10  %11  %12")
+                     .arg(number(n), d.expected ? QStringLiteral("ja  ") : QStringLiteral("nein"),
+                          heard, first, last)
+                     .arg(d.infoFrames, 8)
+                     .arg(durationText(d.longestGap), 9)
+                     .arg(clockText(d.longestGapStart))
+                     .arg(d.errorFrames, 6)
+                     .arg(durationText(d.timeInError), 9)
+                     .arg(d.inputChanges, 9)
+                     .arg(analog)
+                     .trimmed()
+                     .prepend(QStringLiteral("  "));
+    }
+    if (listedDetectors(s).empty())
+        lines << QStringLiteral("  (kein Melder erwartet oder gehört)");
+    lines << QString();
+    for (const SiteCheck::Finding& f : findings)
+        lines << SiteCheck::findingLine(f);
+    lines << QStringLiteral("%1 ausgewertet: %2, %3")
+                 .arg(counted(qint64(listedDetectors(s).size()), "Melder", "Melder"),
+                      counted(SiteCheck::countOf(findings, SiteCheck::Kind::Fehler), "Fehler",
+                              "Fehler"),
+                      counted(SiteCheck::countOf(findings, SiteCheck::Kind::Hinweis), "Hinweis",
+                              "Hinweise"));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QJsonObject reportJson(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings)
+{
+    QJsonObject run{{QStringLiteral("start"), isoText(s.run.start)},
+                    {QStringLiteral("end"), isoText(s.run.end)},
+                    {QStringLiteral("seconds"), double(s.run.end - s.run.start) / 1000.0},
+                    {QStringLiteral("frames"), double(s.run.frames)},
+                    {QStringLiteral("fragmentsDropped"), double(s.run.fragmentsDropped)},
+                    {QStringLiteral("resets"), double(s.run.resets)},
+                    {QStringLiteral("ended"), s.run.ended}};
+    run[QStringLiteral("toleranceSeconds")] =
+        s.toleranceSeconds ? QJsonValue(double(*s.toleranceSeconds)) : QJsonValue();
+    run[QStringLiteral("expectationKnown")] = s.expectationKnown;
+    QJsonArray list;
+    for (const int n : listedDetectors(s)) {
+        const DetectorStats& d = s.detectors[std::size_t(n)];
+        QJsonObject o{{QStringLiteral("detector"), n},
+                      {QStringLiteral("expected"), d.expected},
+                      {QStringLiteral("heard"), d.heard()},
+                      {QStringLiteral("infoFrames"), double(d.infoFrames)},
+                      {QStringLiteral("longestGapSeconds"), double(d.longestGap) / 1000.0},
+                      {QStringLiteral("longestGapStart"), isoText(d.longestGapStart)},
+                      {QStringLiteral("errorFrames"), double(d.errorFrames)},
+                      {QStringLiteral("secondsInError"), double(d.timeInError) / 1000.0},
+                      {QStringLiteral("inErrorAtEnd"), d.errorSince.has_value()},
+                      {QStringLiteral("inputChanges"), double(d.inputChanges)}};
+        if (d.heard()) {
+            o[QStringLiteral("firstHeard")] = isoText(d.firstHeard);
+            o[QStringLiteral("lastHeard")] = isoText(d.lastHeard);
+            o[QStringLiteral("a1")] = QJsonObject{{QStringLiteral("min"), d.a1Min},
+                                                  {QStringLiteral("max"), d.a1Max},
+                                                  {QStringLiteral("last"), d.a1Last}};
+            o[QStringLiteral("a2")] = QJsonObject{{QStringLiteral("min"), d.a2Min},
+                                                  {QStringLiteral("max"), d.a2Max},
+                                                  {QStringLiteral("last"), d.a2Last}};
+        } else {
+            o[QStringLiteral("firstHeard")] = QJsonValue();
+            o[QStringLiteral("lastHeard")] = QJsonValue();
+        }
+        list.append(o);
+    }
+    QJsonArray judged;
+    for (const SiteCheck::Finding& f : findings)
+        judged.append(SiteCheck::findingJson(f));
+    return QJsonObject{
+        {QStringLiteral("run"), run},
+        {QStringLiteral("detectors"), list},
+        {QStringLiteral("findings"), judged},
+        {QStringLiteral("errors"), SiteCheck::countOf(findings, SiteCheck::Kind::Fehler)},
+        {QStringLiteral("notes"), SiteCheck::countOf(findings, SiteCheck::Kind::Hinweis)}};
+}
+
+} // namespace Survey

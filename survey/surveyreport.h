@@ -1,0 +1,36 @@
+#pragma once
+
+#include "sitefindings.h"
+#include "surveystats.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <vector>
+
+// The statistics of a run judged against the receiver's supervision, and put
+// in words: a table, the findings in the site check's terms, and JSON.
+namespace Survey {
+
+// The detectors a report lists: those expected or heard, in number order.
+std::vector<int> listedDetectors(const Snapshot& s);
+
+// Fehler: an expected detector never heard, or silent longer than the
+// tolerance. Hinweis: a detector heard but not expected, or silent longer than
+// half the tolerance. Fehler come first.
+std::vector<SiteCheck::Finding> judge(const Snapshot& s);
+
+// The exit status the findings give: 0, or 10 with a Fehler.
+int exitStatusOf(const std::vector<SiteCheck::Finding>& findings);
+inline constexpr int faultsFoundStatus = 10;
+
+// "01:02:03", hours beyond 24 as they are ("26:00:00").
+QString durationText(Msecs span);
+// "17.12.2026 22:00:05"
+QString dateTimeText(Msecs at);
+
+// The run, one line per listed detector, the findings and a summary line.
+QString reportText(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings);
+// {"run": {...}, "detectors": [{...}, ...], "findings": [...], "errors", "notes"}
+QJsonObject reportJson(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings);
+
+} // namespace Survey

@@ -1,0 +1,274 @@
+#include "ctlrunner.h"
+#include "fakeplatform.h"
+#include "logview.h"
+#include "simprocess.h"
+#include "udiagnose.h"
+#include "urk5e.h"
+
+#include <QAction>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int arrivalMs = 10000;
+
+// Frames with junk between them, a frame split after its third byte, a type
+// byte that nothing follows, and an error that begins and ends.
+const char* const script = "3 1 1 2 0 0 0\n"
+                           "wait 50\n"
+                           "2 0 3 1 90 200 0\n"
+                           "200 7 0 99\n"
+                           "2 0 17\n"
+                           "wait 100\n"
+                           "9 66 64 0\n"
+                           "wait 50\n"
+                           "1 1 0 0 0 4 0\n"
+                           "wait 50\n"
+                           "1\n"
+                           "wait 300\n"
+                           "2 0 5 5 128 3 0\n"
+                           "1 0 0 0 0 4 0\n";
+constexpr int scriptLines = 7;
+
+// Times of day and dates differ between two runs; the rest of a line may not.
+QStringList withoutTimes(QStringList lines)
+{
+    static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+    static const QRegularExpression date(QStringLiteral("Datum: .*   \\("));
+    for (QString& line : lines)
+        line.replace(time, QStringLiteral("T")).replace(date, QStringLiteral("Datum: D   ("));
+    return lines;
+}
+
+QStringList fileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromLatin1(file.readAll());
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+}
+
+QJsonObject jsonFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+} // namespace
+
+// rk5ctl listen and survey against rk5sim on a pseudo-terminal bound to COM1.
+class TestCtlListen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void refusals_data();
+    void refusals();
+    void logMatchesWindowAndSurveyMatchesRun();
+    void plantedDropOutIsAFehler();
+    void signalEndsRunAsStop();
+    void lostLineExits4();
+
+private:
+    QString writeScript(const QString& name, const char* text);
+    CtlRun ctl(const QStringList& arguments)
+    {
+        return runCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), arguments);
+    }
+    QString path(const char* name) const { return configHome.filePath(QLatin1String(name)); }
+
+    QTemporaryDir configHome;
+    FakePlatform fake;
+};
+
+void TestCtlListen::initTestCase()
+{
+    QVERIFY(configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+}
+
+QString TestCtlListen::writeScript(const QString& name, const char* text)
+{
+    const QString file = configHome.filePath(name);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(text);
+    return file;
+}
+
+void TestCtlListen::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("duration of nothing")
+        << QStringList{"listen", "--duration", "0s"} << 2 << "--duration";
+    QTest::newRow("duration not a time")
+        << QStringList{"listen", "--duration", "8 hours"} << 2 << "--duration";
+    QTest::newRow("expect and read-config")
+        << QStringList{"listen", "--expect", "a.e01", "--read-config"} << 2 << "exclude";
+    QTest::newRow("picture of another kind")
+        << QStringList{"survey", "x.log", "--timeline", "x.gif"} << 2 << ".svg or .png";
+    QTest::newRow("survey without a log") << QStringList{"survey"} << 2 << "LOGFILE";
+    QTest::newRow("log into a folder")
+        << QStringList{"listen", "--duration", "1s", "--log", "/tmp"} << 3 << "Ordner";
+    QTest::newRow("log into a FIFO") << QStringList{"listen", "--log", "FIFO"} << 3 << "FIFO";
+    QTest::newRow("expectation of a detector")
+        << QStringList{"listen", "--expect", "/nonexistent/x.m01"} << 3 << "x.m01";
+    QTest::newRow("no port") << QStringList{"listen", "--port", "COM77"} << 4
+                             << "Fehler bei Öffnen von COM77";
+}
+
+void TestCtlListen::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString fifo = path("listen.fifo");
+    if (!QFile::exists(fifo))
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^FIFO$")), fifo);
+    const CtlRun run = ctl(arguments);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+// The same frames give the window's log line for line, and the survey of the
+// window's saved log gives the figures of the live run.
+void TestCtlListen::logMatchesWindowAndSurveyMatchesRun()
+{
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--frames"), writeScript(QStringLiteral("s.frames"), script)});
+    QVERIFY2(sim.started(), sim.errors().constData());
+
+    fake.clock = QDateTime::currentDateTime();
+    TFRK5E window;
+    window.createStartWindows();
+    window.show();
+    window.findChild<QAction*>(QStringLiteral("MDiagnose"))->trigger();
+    auto* diag = window.findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));
+    auto* log = diag->findChild<LogView*>(QStringLiteral("Mdata"));
+    diag->findChild<QPushButton*>(QStringLiteral("ButStart"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(log->lines().size(), 1 + scriptLines, arrivalMs);
+    QTest::qWait(300);
+    diag->findChild<QPushButton*>(QStringLiteral("ButStop"))->click();
+    diag->close();
+    QStringList windowLines;
+    for (qsizetype i = 0; i < log->lines().size(); ++i)
+        windowLines << log->lines().line(i);
+    QFile saved(path("window.log"));
+    QVERIFY(saved.open(QIODevice::WriteOnly));
+    QVERIFY(log->lines().writeTo(saved));
+    saved.close();
+
+    const CtlRun run = ctl(
+        {"listen", "--duration", "2s", "--log", path("listen.log"), "--json", path("listen.json")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.contains(QStringLiteral("Lauf: ")));
+    const QStringList listenLines = fileLines(path("listen.log"));
+    QCOMPARE(withoutTimes(listenLines), withoutTimes(windowLines));
+
+    const CtlRun surveyed = ctl({"survey", path("window.log"), "--json", path("window.json")});
+    QCOMPARE(surveyed.status, 0);
+    const QJsonObject live = jsonFile(path("listen.json"));
+    const QJsonObject fromLog = jsonFile(path("window.json"));
+    for (const char* key : {"frames", "fragmentsDropped", "resets"})
+        QCOMPARE(fromLog["run"].toObject()[QLatin1String(key)],
+                 live["run"].toObject()[QLatin1String(key)]);
+    const QJsonArray a = live["detectors"].toArray();
+    const QJsonArray b = fromLog["detectors"].toArray();
+    QCOMPARE(b.size(), a.size());
+    QCOMPARE(a.size(), 3); // 3, 5 and 17 heard
+    for (qsizetype i = 0; i < a.size(); ++i)
+        for (const char* key : {"detector", "infoFrames", "errorFrames", "inputChanges", "a1"})
+            QCOMPARE(b[i].toObject()[QLatin1String(key)], a[i].toObject()[QLatin1String(key)]);
+}
+
+// Detector 5 silent longer than the receiver's tolerance of one second.
+void TestCtlListen::plantedDropOutIsAFehler()
+{
+    std::array<std::uint8_t, 128> cells{};
+    cells[32] = 0x10; // detector 5 expected
+    cells[36] = 1;    // one
+    cells[37] = 1;    // second
+    const QString e01 = path("site.e01");
+    QVERIFY(writeEepromFile(e01, cells));
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--frames"),
+                    writeScript(QStringLiteral("drop.frames"), "2 0 5 0 1 1 0\n"
+                                                               "wait 300\n"
+                                                               "2 0 5 0 1 1 0\n"
+                                                               "wait 2500\n"
+                                                               "2 0 5 0 1 1 0\n")});
+    QVERIFY2(sim.started(), sim.errors().constData());
+    const CtlRun run = ctl({"listen", "--duration", "4s", "--expect", e01, "--timeline",
+                            path("drop.svg"), "--json", path("drop.json")});
+    QCOMPARE(run.status, 10);
+    QVERIFY2(run.out.contains(QStringLiteral("Fehler: Melder 5 war 00:00:02 lang nicht zu hören")),
+             qPrintable(run.out));
+    QCOMPARE(jsonFile(path("drop.json"))["errors"].toInt(), 1);
+    QFile svg(path("drop.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QVERIFY(svg.readAll().contains("class=\"gap\" data-detector=\"5\""));
+}
+
+void TestCtlListen::signalEndsRunAsStop()
+{
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--frames"),
+                    writeScript(QStringLiteral("r.frames"), "2 0 5 5 128 3 0\nwait 100\n"),
+                    QStringLiteral("--repeat")});
+    QVERIFY2(sim.started(), sim.errors().constData());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const QString logFile = configHome.filePath(QStringLiteral("signal%1.log").arg(signal));
+        std::unique_ptr<QProcess> process(
+            startCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), {"listen", "--log", logFile}));
+        QVERIFY(process->waitForStarted());
+        // Written as it goes: the lines are in the file while the run goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(logFile).size() >= 3, arrivalMs);
+        ::kill(pid_t(process->processId()), signal);
+        QVERIFY(process->waitForFinished(arrivalMs));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 0);
+        QVERIFY(fileLines(logFile).constLast().startsWith(QStringLiteral("  Ende:  ")));
+        QVERIFY(process->readAllStandardOutput().contains("Lauf: "));
+    }
+}
+
+void TestCtlListen::lostLineExits4()
+{
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--frames"),
+                    writeScript(QStringLiteral("l.frames"), "2 0 5 5 128 3 0\nwait 100\n"),
+                    QStringLiteral("--repeat")});
+    QVERIFY2(sim.started(), sim.errors().constData());
+    const QString logFile = path("lost.log");
+    std::unique_ptr<QProcess> process(
+        startCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), {"listen", "--log", logFile}));
+    QTRY_VERIFY_WITH_TIMEOUT(fileLines(logFile).size() >= 3, arrivalMs);
+    sim.kill();
+    QVERIFY(process->waitForFinished(arrivalMs));
+    QCOMPARE(process->exitCode(), 4);
+    QVERIFY(QString::fromUtf8(process->readAllStandardError())
+                .contains(QStringLiteral("!!! Verbindung zu COM1 verloren !!!")));
+    QVERIFY(process->readAllStandardOutput().contains("Lauf: "));
+    QVERIFY(fileLines(logFile).constLast().startsWith(QStringLiteral("  Ende:  ")));
+}
+
+QTEST_MAIN(TestCtlListen)
+#include "tst_rk5ctllisten.moc"
