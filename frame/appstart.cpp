@@ -7,15 +7,21 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,6 +39,55 @@ int fitAxis(int start, int size, int low, int high)
 }
 
 const QString traceOption = QStringLiteral("--trace");
+
+// The size a window of `natural` size takes in `room` when its client area
+// scrolls, with the scroll bars it then needs.
+QSize scrolledWindowSize(const QSize& natural, const QSize& room, int scrollBarExtent)
+{
+    // A scroll bar down the side takes width, one across takes height, and
+    // either may make the other necessary.
+    bool down = false;
+    bool across = false;
+    for (int i = 0; i < 2; ++i) {
+        down = natural.height() + (across ? scrollBarExtent : 0) > room.height();
+        across = natural.width() + (down ? scrollBarExtent : 0) > room.width();
+    }
+    return {std::min(natural.width() + (down ? scrollBarExtent : 0), room.width()),
+            std::min(natural.height() + (across ? scrollBarExtent : 0), room.height())};
+}
+
+// Makes the main window fit `room`, its size without the window frame.
+void fitMainWindow(QMainWindow& window, const QSize& room)
+{
+    auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+    QWidget* client = scroll ? scroll->widget() : window.centralWidget();
+    if (!client)
+        return;
+    // Menu bar and status bar stay as they are; only the client area gives way.
+    const QSize natural(client->width(),
+                        client->height() + window.height() - window.centralWidget()->height());
+    if (!scroll && natural.width() <= room.width() && natural.height() <= room.height())
+        return;
+    const int extent = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
+    const QSize size = scrolledWindowSize(natural, room, extent);
+    if (!scroll) {
+        scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("clientScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        // The scroll area itself is no stop of the Tab chain; the form's fields are.
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setWidget(window.takeCentralWidget());
+        window.setCentralWidget(scroll);
+        // A control that receives the focus (Tab, a shortcut) is scrolled into view.
+        QObject::connect(qApp, &QApplication::focusChanged, scroll,
+                         [scroll](QWidget*, QWidget* now) {
+                             if (now && scroll->widget() && scroll->widget()->isAncestorOf(now))
+                                 scroll->ensureWidgetVisible(now);
+                         });
+    }
+    window.layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    window.setFixedSize(size);
+}
 
 } // namespace
 
@@ -113,6 +168,77 @@ bool answerHelpOrVersion(int argc, char** argv, const DeviceProfile& profile)
     return true;
 }
 
+namespace {
+
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+// The state of the one guard a program has.
+struct DisplayGuardState
+{
+    QtMessageHandler previous = nullptr;
+    QByteArray program;
+    QList<HeldMessage> held;
+};
+DisplayGuardState* guardState = nullptr;
+
+void guardMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!guardState)
+        return;
+    if (type != QtFatalMsg) {
+        guardState->held.append({type, QByteArray(context.category), text});
+        return;
+    }
+    // Qt gives up only when no platform could be started: the display is out of reach.
+    const QString line =
+        noDisplayMessage(QString::fromLatin1(guardState->program), qEnvironmentVariable("DISPLAY"),
+                         qEnvironmentVariable("WAYLAND_DISPLAY"));
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    // Nothing else is to run: Qt is half set up and would abort on its way out.
+    std::_Exit(1);
+}
+
+} // namespace
+
+QString noDisplayMessage(const QString& program, const QString& display,
+                         const QString& waylandDisplay)
+{
+    const auto shown = [](const char* name, const QString& value) {
+        return QLatin1String(name) +
+               (value.isEmpty() ? QStringLiteral(" nicht gesetzt") : QStringLiteral("=") + value);
+    };
+    return QStringLiteral("%1: keine grafische Anzeige erreichbar (%2, %3)")
+        .arg(program, shown("DISPLAY", display), shown("WAYLAND_DISPLAY", waylandDisplay));
+}
+
+DisplayGuard::DisplayGuard(const DeviceProfile& profile)
+{
+    guardState = new DisplayGuardState{nullptr, QByteArray(profile.programName), {}};
+    guardState->previous = qInstallMessageHandler(guardMessages);
+}
+
+DisplayGuard::~DisplayGuard()
+{
+    connected();
+}
+
+void DisplayGuard::connected()
+{
+    if (!guardState)
+        return;
+    const std::unique_ptr<DisplayGuardState> state(std::exchange(guardState, nullptr));
+    qInstallMessageHandler(state->previous);
+    for (const HeldMessage& m : state->held)
+        qt_message_output(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.constData()),
+                          m.text);
+}
+
 void loadStartFile(MainWindowBase& window, const QStringList& arguments)
 {
     const QString file = parseProgramArguments(arguments).file;
@@ -189,12 +315,24 @@ void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
                     std::optional<QRect> available)
 {
     window.adjustSize();
-    showPlaced(window, {profile.designLeft, profile.designTop}, profile.centredOnDesktop,
-               available);
+    showPlacedFitting(window, {profile.designLeft, profile.designTop}, profile.centredOnDesktop,
+                      available, [&window](const QSize& room) { fitMainWindow(window, room); });
 }
 
 void showPlaced(QWidget& window, QPoint designed, bool centred, std::optional<QRect> available,
                 bool shrinkToFit)
+{
+    // Only the height gives way: every screen the programs are made for is wide
+    // enough, and the window's minimum size keeps the layout whole.
+    showPlacedFitting(window, designed, centred, available,
+                      [&window, shrinkToFit](const QSize& room) {
+                          if (shrinkToFit && window.height() > room.height())
+                              window.resize(window.width(), room.height());
+                      });
+}
+
+void showPlacedFitting(QWidget& window, QPoint designed, bool centred,
+                       std::optional<QRect> available, const std::function<void(QSize)>& fit)
 {
     const auto area = [&window, available] {
         if (available)
@@ -207,12 +345,6 @@ void showPlaced(QWidget& window, QPoint designed, bool centred, std::optional<QR
         window.show();
         return;
     }
-    // Only the height gives way: every screen the programs are made for is wide
-    // enough, and the window's minimum size keeps the layout whole.
-    const auto fit = [&window, shrinkToFit](const QSize& room) {
-        if (shrinkToFit && window.height() > room.height())
-            window.resize(window.width(), room.height());
-    };
     fit(area().size().shrunkBy(assumedFrame));
     const QSize assumed = window.size().grownBy(assumedFrame);
     window.move(firstPlace(assumed, area(), designed, centred));

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QRect>
+#include <functional>
 #include <optional>
 
 class MainWindowBase;
@@ -23,7 +24,10 @@ bool installGermanQtTexts();
 QPoint firstPlace(const QSize& frameSize, const QRect& available, const DeviceProfile& profile);
 QPoint firstPlace(const QSize& frameSize, const QRect& available, QPoint designed, bool centred);
 // Shows the main window at the program's first place on its screen's available
-// area, or on `available` when given.
+// area, or on `available` when given. On a screen too small for it, the window
+// fits the area with its title bar on it: its client area goes into a scroll
+// area ("clientScroll"), which follows the keyboard focus. A window that fits
+// stays exactly as designed.
 void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
                     std::optional<QRect> available = std::nullopt);
 // Shows any top-level window of a program by the same rule: at `designed` (or
@@ -32,6 +36,11 @@ void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
 // to fit it, as far as its layout allows.
 void showPlaced(QWidget& window, QPoint designed, bool centred,
                 std::optional<QRect> available = std::nullopt, bool shrinkToFit = false);
+// The same with the window's own way to fit a room (its size without the frame)
+// that is smaller than it: `fit` runs before the window is shown and again when
+// the real frame turns out larger than assumed.
+void showPlacedFitting(QWidget& window, QPoint designed, bool centred,
+                       std::optional<QRect> available, const std::function<void(QSize)>& fit);
 
 // The serial line a program starts with: a real port, traced into a file when
 // the command line says `--trace FILE` (or `--trace=FILE`) or the environment
@@ -59,6 +68,25 @@ QString programHelp(const DeviceProfile& profile);
 QString programVersion(const DeviceProfile& profile);
 // Prints help or version when asked for; true when the program is to end then.
 bool answerHelpOrVersion(int argc, char** argv, const DeviceProfile& profile);
+// Watches the application object's connection to the display. Qt ends a program
+// that reaches none with an abort and a page of plugin advice; while a guard
+// lives, that ends instead with one line naming DISPLAY and WAYLAND_DISPLAY on
+// stderr and exit status 1. What Qt reports on the way is held back, and passed
+// on as usual once the connection stands (connected()).
+class DisplayGuard
+{
+public:
+    explicit DisplayGuard(const DeviceProfile& profile);
+    ~DisplayGuard();
+    DisplayGuard(const DisplayGuard&) = delete;
+    DisplayGuard& operator=(const DisplayGuard&) = delete;
+    void connected();
+};
+// The line a program without a display ends with, from the values of DISPLAY and
+// WAYLAND_DISPLAY (empty: not set).
+QString noDisplayMessage(const QString& program, const QString& display,
+                         const QString& waylandDisplay);
+
 // Loads the file named on the command line, if any, as Datei -> Laden would.
 void loadStartFile(MainWindowBase& window, const QStringList& arguments);
 
@@ -70,7 +98,9 @@ template <class Window> int runProgram(int argc, char** argv, const DeviceProfil
 {
     if (answerHelpOrVersion(argc, argv, profile))
         return 0;
+    DisplayGuard display(profile);
     QApplication app(argc, argv);
+    display.connected();
     prepareApplication(profile);
     QString traceError;
     Window window(programSerialLine(QCoreApplication::arguments(), traceError));

@@ -160,6 +160,9 @@ ChoiceBox::ChoiceBox(const QStringList& items, QWidget* parent) : QComboBox(pare
 {
     installChoiceBoxAccessible();
     setEditable(true);
+    // A combo box takes the focus from a wheel turn over it, and would then
+    // change with that same turn: the focus comes by click and Tab only.
+    setFocusPolicy(Qt::StrongFocus);
     setInsertPolicy(QComboBox::NoInsert);
     // No completion: "1" must not become "10" behind the user's back.
     setCompleter(nullptr);

@@ -76,8 +76,8 @@ private:
 // goes down or the focus moves to another control, like an edit field: the item
 // whose text it matches with spaces ignored ("4" is " 4"), or -1 with the
 // correction beep when it matches none. The wheel acts only while the box has
-// the focus, so scrolling past it changes nothing. Changes the program makes
-// report nothing.
+// the focus and never gives it the focus, so scrolling past it changes nothing.
+// Changes the program makes report nothing.
 class ChoiceBox : public QComboBox
 {
     Q_OBJECT

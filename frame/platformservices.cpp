@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 PlatformServices::~PlatformServices() = default;
@@ -81,6 +83,36 @@ public:
     }
 };
 
+// The name field shows the last name selected, so that typing replaces it. A
+// kept dialog would otherwise show it with the caret at its end, and a typed
+// name would be appended. Selected again once the dialog is up, since showing
+// it may set the field's text anew.
+void selectNameOnShow(QFileDialog& dialog)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return;
+    name->selectAll();
+    QTimer::singleShot(0, name, [name] {
+        if (name->isVisible())
+            name->selectAll();
+    });
+}
+
+// A popup the dialog opened (the list of names that completes a typed path,
+// the file type list) can outlive it: Enter that accepts the dialog from the
+// name field leaves the completion list open. It would stay over the window and
+// take the next click and the next keys into the hidden dialog.
+void closeLeftPopups()
+{
+    for (int i = 0; i < 16; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        popup->close();
+    }
+}
+
 } // namespace
 
 QString PlatformServices::chooseFile(QWidget* parent, const FileDialogSettings& settings)
@@ -108,14 +140,19 @@ QString PlatformServices::chooseFile(QWidget* parent, const FileDialogSettings& 
     if (current.isAbsolute())
         dialog->setDirectory(current.absolutePath());
     dialog->selectFile(current.fileName());
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    selectNameOnShow(*dialog);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    closeLeftPopups();
+    if (!accepted || dialog->selectedFiles().isEmpty())
         return QString();
     return dialog->selectedFiles().constFirst();
 }
 
 QString PlatformServices::chooseFolder(QWidget* parent, const QString& title, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(dialogParent(parent), title, start);
+    const QString folder = QFileDialog::getExistingDirectory(dialogParent(parent), title, start);
+    closeLeftPopups();
+    return folder;
 }
 
 void PlatformServices::openUrl(const QUrl& url)

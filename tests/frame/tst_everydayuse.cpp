@@ -5,6 +5,8 @@
 
 #include <QDialogButtonBox>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void longFileNameKeepsWindowSize();
     void firstPlaceFitsAvailableArea_data();
     void firstPlaceFitsAvailableArea();
+    void smallScreenScrollsClientArea_data();
+    void smallScreenScrollsClientArea();
     void standardDialogsSpeakGerman();
     void closingAsksWhileProgramming_data();
     void closingAsksWhileProgramming();
@@ -163,6 +167,64 @@ void TestEverydayUse::firstPlaceFitsAvailableArea()
     QFETCH(QRect, available);
     QFETCH(QPoint, place);
     QCOMPARE(firstPlace(frame, available, profileOf(tool)), place);
+}
+
+void TestEverydayUse::smallScreenScrollsClientArea_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("scrolls");
+    const QRect small(0, 0, 1024, 600);
+    QTest::newRow("RK5E_DE16 on 1024x600") << Tool::OutputUnit << small << true;
+    QTest::newRow("RK5E on 1024x600") << Tool::Receiver << small << true;
+    QTest::newRow("TLWX22 on 1024x600") << Tool::Detector << small << false;
+    QTest::newRow("TLWX22 on 700x500") << Tool::Detector << QRect(0, 0, 700, 500) << true;
+    QTest::newRow("RK5E_DE16 on 1366x768") << Tool::OutputUnit << QRect(0, 0, 1366, 728) << false;
+}
+
+// On a screen too small for it the window fits the screen, title bar included,
+// and its client area scrolls; a readout still works, and the focus comes back
+// to "Auslesen". A window that fits is left exactly as designed.
+void TestEverydayUse::smallScreenScrollsClientArea()
+{
+    QFETCH(Tool, tool);
+    QFETCH(QRect, available);
+    QFETCH(bool, scrolls);
+    const DeviceProfile& profile = profileOf(tool);
+    ToolWindow t(tool);
+    MainWindowBase& w = *t.window;
+    auto* client = t.control<QWidget>("client");
+    showMainWindow(w, profile, available);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The frame the placement leaves room for: a title bar and thin borders.
+    const QRect frame(w.pos(), w.size().grownBy({4, 30, 4, 4}));
+    QVERIFY(available.contains(frame));
+    QCOMPARE(client->size(), QSize(profile.clientWidth, profile.clientHeight - 19));
+    auto* scroll = w.findChild<QScrollArea*>(QStringLiteral("clientScroll"));
+    QCOMPARE(bool(scroll), scrolls);
+    if (!scrolls) {
+        QCOMPARE(w.centralWidget(), client);
+        return;
+    }
+    QCOMPARE(w.centralWidget(), scroll);
+    QCOMPARE(scroll->widget(), client);
+    QVERIFY(w.statusBar()->isVisible());
+
+    auto* lese = t.control<QPushButton>("LeseButton");
+    lese->setFocus();
+    const QRect view(scroll->viewport()->mapTo(&w, QPoint()), scroll->viewport()->size());
+    // In view: whole, or for the info line wider than a narrow screen, its start.
+    for (const char* name : {"LeseButton", "ProgButton", "info"}) {
+        auto* control = client->findChild<QWidget*>(QLatin1String(name));
+        const QSize start(std::min(control->width(), 200), control->height());
+        QVERIFY2(view.contains(QRect(control->mapTo(&w, QPoint()), start)), name);
+    }
+    QTest::keyClick(lese, Qt::Key_Space);
+    QVERIFY(!lese->isEnabled());
+    QTRY_VERIFY(lese->isEnabled());
+    QCOMPARE(client->findChild<QLabel*>(QStringLiteral("info"))->text(),
+             QStringLiteral("Daten erfolgreich gelesen"));
+    QCOMPARE(QApplication::focusWidget(), lese);
 }
 
 void TestEverydayUse::standardDialogsSpeakGerman()

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void wheelNeedsFocusedPowerBox();
     void deviceTakenOverAsReadoutEnds_data();
     void deviceTakenOverAsReadoutEnds();
+    void wheelGivesNoFocus_data();
+    void wheelGivesNoFocus();
 
 private:
     static std::unique_ptr<ToolWindow> shown(Tool tool)
@@ -439,6 +441,30 @@ void TestFormEvents::deviceTakenOverAsReadoutEnds()
 
     clickInto(t->control<EditField>("HFkanal"));
     QCOMPARE(t->window->image.EDATA, read);
+}
+
+void TestFormEvents::wheelGivesNoFocus_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::newRow("RK5E") << Tool::Receiver;
+    QTest::newRow("RK5E_DE16") << Tool::OutputUnit;
+    QTest::newRow("TLWX22") << Tool::Detector;
+}
+
+// Qt gives the focus to a control whose policy includes the wheel as soon as a
+// real wheel turns over it, and that control then takes the turn: a field the
+// caret leaves commits, and a list changes its value. No control of the windows
+// (their dialogs included) is one.
+void TestFormEvents::wheelGivesNoFocus()
+{
+    QFETCH(Tool, tool);
+    ToolWindow t(tool);
+    QStringList takers;
+    for (const QWidget* w : t.window->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            takers << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                          w->objectName();
+    QCOMPARE(takers, QStringList());
 }
 
 QTEST_MAIN(TestFormEvents)

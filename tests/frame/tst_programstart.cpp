@@ -17,6 +17,8 @@ class TestProgramStart : public QObject
 private Q_SLOTS:
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
+    void noDisplayEndsWithOneLine_data();
+    void noDisplayEndsWithOneLine();
     void programArguments_data();
     void programArguments();
     void startFile_data();
@@ -68,6 +70,52 @@ void TestProgramStart::helpAndVersionNeedNoDisplay()
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
     QVERIFY2(out.contains(expected), qPrintable(out));
     QVERIFY2(!out.contains(QLatin1String("README")), qPrintable(out));
+}
+
+void TestProgramStart::noDisplayEndsWithOneLine_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("display"); // empty: not set
+    QTest::addColumn<QString>("expected");
+    const QList<std::pair<const char*, QString>> programs{
+        {"RK5E", QStringLiteral(RK5E_PATH)},
+        {"RK5E_DE16", QStringLiteral(RK5E_DE16_PATH)},
+        {"TLWX22", QStringLiteral(TLWX22_PATH)},
+    };
+    for (const auto& [name, path] : programs) {
+        QTest::addRow("%s, no DISPLAY", name)
+            << path << QString()
+            << name + QStringLiteral(": keine grafische Anzeige erreichbar (DISPLAY nicht "
+                                     "gesetzt, WAYLAND_DISPLAY nicht gesetzt)");
+        // No X server answers there: a session over SSH without forwarding.
+        QTest::addRow("%s, DISPLAY out of reach", name)
+            << path << ":4093"
+            << name + QStringLiteral(": keine grafische Anzeige erreichbar (DISPLAY=:4093, "
+                                     "WAYLAND_DISPLAY nicht gesetzt)");
+    }
+}
+
+// Without a display a window program ends at once with exit status 1 and one line
+// saying so, instead of Qt's abort.
+void TestProgramStart::noDisplayEndsWithOneLine()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, display);
+    QFETCH(QString, expected);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program);
+    QVERIFY(process.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(err, expected + QLatin1Char('\n'));
 }
 
 void TestProgramStart::programArguments_data()
