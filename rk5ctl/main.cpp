@@ -8,14 +8,20 @@
 #include "portscommand.h"
 #include "progressline.h"
 #include "qserialportline.h"
+#include "reportcommand.h"
 #include "reporter.h"
 #include "tracingline.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // The site documentation needs fonts, so a QGuiApplication of its own.
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0)
+        return runReportMain(argc, argv, PROJECT_VERSION);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
