@@ -6,11 +6,11 @@ set -euo pipefail
 # a proportional default face for them on a minimal system; clang and
 # libclang-rt-14-dev: the fuzz targets (libFuzzer); dpkg-dev, desktop-file-utils,
 # appstream, shared-mime-info, libxml2-utils, lintian and file: building and
-# checking the Debian package.
+# checking the Debian package; poppler-utils: pdftotext for the site documentation's tests.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev
           libqt6serialport6 qt6-translations-l10n fonts-liberation2 fonts-dejavu-core
           clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream shared-mime-info
-          libxml2-utils lintian file)
+          libxml2-utils lintian file poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

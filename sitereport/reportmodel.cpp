@@ -98,10 +98,11 @@ void findingsBlock(Document& doc, const SiteCheck::Site& site,
 void receiverTable(Document& doc, const SiteCheck::Site& site)
 {
     doc.subheading(QStringLiteral("Empfänger"));
-    Table t{{QStringLiteral("Datei"), QStringLiteral("Kanal"), QStringLiteral("Leistung"),
+    // Soft hyphens let narrow columns break their headings between syllables.
+    Table t{{QStringLiteral("Datei"), QStringLiteral("Kanal"), QStringLiteral("Leis\u00adtung"),
              QStringLiteral("Betriebsart"), QStringLiteral("Toleranz"),
              QStringLiteral("Anwesenheitsliste"), QStringLiteral("unbekannte erlaubt")},
-            {16, 7, 9, 18, 12, 22, 16},
+            {16, 7, 9, 18, 11, 21, 18},
             {}};
     for (const SiteFile* r : filesOf(site, DeviceKind::Receiver)) {
         std::vector<int> expected;
@@ -135,11 +136,11 @@ void detectorTable(Document& doc, const SiteCheck::Site& site)
     std::stable_sort(detectors.begin(), detectors.end(), [](const SiteFile* a, const SiteFile* b) {
         return detectorAddress(*a) < detectorAddress(*b);
     });
-    Table t{{QStringLiteral("Adresse"), QStringLiteral("Datei"), QStringLiteral("Kanal"),
-             QStringLiteral("Leistung"), QStringLiteral("Betriebsart"),
-             QStringLiteral("Meldeintervall"), QStringLiteral("Wiederholung"),
+    Table t{{QStringLiteral("Adres\u00adse"), QStringLiteral("Datei"), QStringLiteral("Kanal"),
+             QStringLiteral("Leis\u00adtung"), QStringLiteral("Betriebsart"),
+             QStringLiteral("Melde\u00adintervall"), QStringLiteral("Wieder\u00adholung"),
              QStringLiteral("aktive Eingänge")},
-            {7, 14, 6, 8, 13, 11, 12, 29},
+            {9, 14, 7, 9, 14, 11, 12, 24},
             {}};
     for (const SiteFile* d : detectors) {
         QStringList inputs;

@@ -24,7 +24,7 @@ h3 { font-size: 10.5pt; margin-top: 12px; margin-bottom: 4px; }
 p { margin-top: 2px; margin-bottom: 2px; }
 table { border-collapse: collapse; margin-top: 2px; margin-bottom: 6px; }
 th { background-color: #e4e4e4; text-align: left; font-weight: bold; }
-td, th { border: 1px solid #808080; padding: 2px 4px; vertical-align: top; }
+td, th { border: 1px solid #808080; padding: 2px 4px; vertical-align: top; font-size: 8pt; }
 .mark { background-color: #ffe08a; font-weight: bold; }
 .fehler { color: #b00000; font-weight: bold; }
 )";
