@@ -1,6 +1,7 @@
 #include "reportrender.h"
 
 #include "safesavefile.h"
+#include "siterules.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -188,6 +189,19 @@ bool writeDocument(const Document& doc, const QString& path, QString& error)
         return false;
     const QByteArray bytes = formatOf(path) == Format::Html ? toHtml(doc).toUtf8() : toPdf(doc);
     return saveWholeFile(path, bytes, error);
+}
+
+FolderReport writeFolderReport(const QString& folder, const QString& path, const QDate& date,
+                               const QString& version)
+{
+    const SiteCheck::Site site = SiteCheck::loadFolder(folder);
+    const Document doc =
+        buildDocument(site, SiteCheck::checkSite(site), {defaultTitle({folder}), date, version});
+    FolderReport report;
+    report.written = writeDocument(doc, path, report.error);
+    for (const SiteCheck::LoadFailure& f : site.failures)
+        report.notLoadable << f.label;
+    return report;
 }
 
 } // namespace SiteReport

@@ -3,7 +3,9 @@
 #include "reportmodel.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace SiteReport {
 
@@ -25,5 +27,18 @@ Format formatOf(const QString& path);
 // at all, onto a regular file or a new name only. False with `error` set
 // when it could not be written.
 bool writeDocument(const Document& doc, const QString& path, QString& error);
+
+// What writing a folder's documentation came to.
+struct FolderReport
+{
+    bool written = false;
+    QString error;           // why not, when not written
+    QStringList notLoadable; // the files (or the folder) listed as not loadable
+};
+
+// Loads and checks the folder's files and writes their document to `path`
+// (titled by the folder's name). Needs a QGuiApplication; runs in any thread.
+FolderReport writeFolderReport(const QString& folder, const QString& path, const QDate& date,
+                               const QString& version);
 
 } // namespace SiteReport
