@@ -257,10 +257,9 @@ void settingsSections(Document& doc, const SiteCheck::Site& site)
     doc.heading(QStringLiteral("Alle Einstellungen der Dateien"));
     for (const SiteFile& f : site.files) {
         doc.subheading(QStringLiteral("Einstellungen: %1 (%2)").arg(f.label, kindName(f.kind)));
-        Table t{{QStringLiteral("Einstellung"), QStringLiteral("Wert")}, {65, 35}, {}};
+        // One line each, as rk5ctl show lists them.
         for (const SettingEntry& e : f.catalogue)
-            t.rows.push_back({{e.name}, {e.value.trimmed()}});
-        doc.table(std::move(t));
+            doc.line(e.name + QStringLiteral(": ") + e.value.trimmed());
     }
 }
 

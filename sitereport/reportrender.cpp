@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 
 namespace SiteReport {
 
@@ -92,20 +90,6 @@ QString page(const Document& doc, const QString& body)
              QString::fromUtf8(styleSheet), body);
 }
 
-// Every table's first row is its heading, repeated where the table breaks.
-void repeatTableHeadings(QTextFrame* frame)
-{
-    for (QTextFrame* child : frame->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(child)) {
-            QTextTableFormat format = table->format();
-            format.setHeaderRowCount(1);
-            format.setBorderCollapse(true);
-            table->setFormat(format);
-        }
-        repeatTableHeadings(child);
-    }
-}
-
 } // namespace
 
 QString toHtml(const Document& doc)
@@ -132,7 +116,6 @@ QByteArray toPdf(const Document& doc)
         text.setDefaultFont(font);
         text.setDocumentMargin(0);
         text.setHtml(toHtml(doc));
-        repeatTableHeadings(text.rootFrame());
 
         QFont small = font;
         small.setPointSizeF(8);

@@ -44,8 +44,8 @@ private Q_SLOTS:
                                  "empfaenger.e01 (Empfänger RK5E)", "melder01.m01 (Melder TLWX22)",
                                  "melder02.m01 (Melder TLWX22)", "melder03.m01 (Melder TLWX22)"})
             QTest::addRow("settings of %s", name) << QStringLiteral("Einstellungen: ./") + name;
-        QTest::newRow("a setting") << "Geräte-Grundeinstellung: autom. Meldeintervall 240 sec";
-        QTest::newRow("last setting") << "Test Ausgänge nach Reset 0 x 100 ms Prüfsumme";
+        QTest::newRow("a setting") << "Geräte-Grundeinstellung: autom. Meldeintervall: 240 sec";
+        QTest::newRow("last setting") << "Test Ausgänge nach Reset: 0 x 100 ms Prüfsumme: 0";
     }
     void documentsThePlantedSite()
     {
@@ -93,9 +93,10 @@ private Q_SLOTS:
         for (int p = 1; p <= n; ++p)
             QVERIFY(w.pdf.contains(QStringLiteral("Seite %1 von %2").arg(p).arg(n)));
         QCOMPARE(w.pdf.count(QStringLiteral("Anlagendokumentation: Musterhaus ")), n + 1);
-        // The settings tables span pages and repeat their heading on each.
-        QVERIFY(w.pdf.count(QStringLiteral("Einstellung Wert")) > 5);
-        QCOMPARE(w.html.count(QStringLiteral("Einstellung Wert")), 5);
+        // The output unit's table breaks after page 1 and repeats its heading.
+        const QString heading = QStringLiteral("Ausgang Quelle on (aktiviert)");
+        QCOMPARE(w.html.count(heading), 1);
+        QVERIFY(w.pdf.count(heading) > 1);
     }
 
     void unusedInputIsMarked()
