@@ -33,6 +33,10 @@ Commands:
                   Exit status 0 when none differ, 1 when some do.
   check PATH...   Check one installation's files (receiver, detectors, output
                   units) against each other; rk5ctl check --help lists the rules.
+  report PATH... -o FILE
+                  Write the installation's documentation (PDF or HTML): files,
+                  findings, overview tables, which output follows which input,
+                  every setting; rk5ctl report --help lists the options.
 
 Options:
   --port PORT       Serial port: a COM name as in the window programs
