@@ -218,7 +218,7 @@ void crossReferenceTable(Document& doc, const std::vector<InputUse>& uses)
                        "Eingang, dem Ausgänge folgen, den aber kein Melder treibt."));
     Table t{{QStringLiteral("Melder"), QStringLiteral("Eingang"), QStringLiteral("Melderdatei"),
              QStringLiteral("Ausgänge, die folgen"), QStringLiteral("Bemerkung")},
-            {8, 8, 16, 34, 34},
+            {8, 10, 16, 33, 33},
             {}};
     for (const InputUse& u : uses) {
         QStringList followers;
