@@ -2,16 +2,21 @@
 
 #include "appstart.h"
 #include "editfield.h"
+#include "reportrender.h"
 #include "serialline.h"
 #include "sitecheckdialog.h"
 #include "udiagnose.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QThread>
+#include <QUrl>
+#include <memory>
 #include <utility>
 
 namespace RS = ReceiverSettings;
@@ -39,7 +44,17 @@ TFRK5E::TFRK5E(SerialLine* line, QWidget* parent, SerialLine* diagnosticLine)
         QAction* check = datei->addAction(QStringLiteral("Anlage prüfen…"));
         check->setObjectName(QStringLiteral("MAnlage"));
         connect(check, &QAction::triggered, this, &TFRK5E::MAnlageClick);
+        QAction* doku = datei->addAction(QStringLiteral("Anlagendokumentation…"));
+        doku->setObjectName(QStringLiteral("MDoku"));
+        connect(doku, &QAction::triggered, this, &TFRK5E::MDokuClick);
     }
+}
+
+TFRK5E::~TFRK5E()
+{
+    // The document being written needs nothing of the window; let it finish.
+    if (reportThread)
+        reportThread->wait();
 }
 
 void TFRK5E::createStartWindows()
@@ -74,6 +89,60 @@ void TFRK5E::MAnlageClick()
         siteDialog = new SiteCheckDialog(this);
     siteDialog->check(folder);
     siteDialog->open();
+}
+
+void TFRK5E::MDokuClick()
+{
+    if (reportThread)
+        return;
+    QString start = siteFolder;
+    if (start.isEmpty() && QFileInfo(OpenDialog1.fileName).isAbsolute())
+        start = QFileInfo(OpenDialog1.fileName).absolutePath();
+    const QString folder =
+        platform().chooseFolder(this, QStringLiteral("Anlagendokumentation"), start);
+    if (folder.isEmpty())
+        return;
+    siteFolder = folder;
+    FileDialogSettings where;
+    where.title = QStringLiteral("Anlagendokumentation speichern");
+    where.filter = QStringLiteral("PDF-Dokument (*.pdf)|*.pdf");
+    where.defaultSuffix = QStringLiteral("pdf");
+    where.fileName = QDir(folder).filePath(QDir(folder).dirName() + QStringLiteral(".pdf"));
+    where.save = true;
+    const QString file = platform().chooseFile(this, where);
+    if (file.isEmpty())
+        return;
+
+    setInfo(QStringLiteral("Anlagendokumentation wird geschrieben …"), InfoColour::Black);
+    if (auto* item = findChild<QAction*>(QStringLiteral("MDoku")))
+        item->setEnabled(false);
+    // Loading, checking and laying out a large site takes a moment: the window
+    // stays usable meanwhile.
+    auto result = std::make_shared<SiteReport::FolderReport>();
+    const QDate today = platform().now().isValid() ? platform().now().date() : QDate::currentDate();
+    reportThread = QThread::create([folder, file, today, result] {
+        *result =
+            SiteReport::writeFolderReport(folder, file, today, QStringLiteral(PROJECT_VERSION));
+    });
+    connect(reportThread, &QThread::finished, this, [this, file, result] {
+        reportThread->deleteLater();
+        reportThread = nullptr;
+        if (auto* item = findChild<QAction*>(QStringLiteral("MDoku")))
+            item->setEnabled(true);
+        if (!result->written) {
+            setInfo(QStringLiteral("Anlagendokumentation nicht geschrieben: ") + result->error,
+                    InfoColour::Red);
+            return;
+        }
+        QString text =
+            QStringLiteral("Anlagendokumentation geschrieben: ") + QDir::toNativeSeparators(file);
+        if (!result->notLoadable.isEmpty())
+            text += QStringLiteral(" (nicht ladbar: %1)")
+                        .arg(result->notLoadable.join(QStringLiteral(", ")));
+        setInfo(text, result->notLoadable.isEmpty() ? InfoColour::Black : InfoColour::Red);
+        platform().openUrl(QUrl::fromLocalFile(file));
+    });
+    reportThread->start();
 }
 
 // --- refresh ----------------------------------------------------------------

@@ -10,6 +10,7 @@ class EditField;
 class QCheckBox;
 class QGroupBox;
 class QRadioButton;
+class QThread;
 class TFdiagnose;
 class SiteCheckDialog;
 
@@ -24,6 +25,7 @@ public:
     // that window; without one it opens real serial ports.
     explicit TFRK5E(SerialLine* line = nullptr, QWidget* parent = nullptr,
                     SerialLine* diagnosticLine = nullptr);
+    ~TFRK5E() override;
 
     // The main window's windows, then the diagnostic window.
     void createStartWindows() override;
@@ -54,6 +56,9 @@ public Q_SLOTS:
     void MDiagnoseClick();
     // Menu "Anlage prüfen…": asks for a folder and shows the site check's findings.
     void MAnlageClick();
+    // Menu "Anlagendokumentation…": asks for a folder and where to save its
+    // documentation, writes the PDF in the background and opens it.
+    void MDokuClick();
 
 protected:
     void showHeadExtras() override;
@@ -93,5 +98,6 @@ private:
     SerialLine* diagnosticLine = nullptr; // until the diagnostic window takes it
     TFdiagnose* Fdiagnose = nullptr;
     SiteCheckDialog* siteDialog = nullptr; // created on first use
-    QString siteFolder;                    // the folder checked last
+    QString siteFolder;                    // the folder checked or documented last
+    QThread* reportThread = nullptr;       // while a documentation is being written
 };

@@ -40,6 +40,10 @@ Commands:
                   lists its options.
   survey LOGFILE  The same statistics from a log saved by the diagnostic
                   window; rk5ctl survey --help.
+  report PATH... -o FILE
+                  Write the installation's documentation (PDF or HTML): files,
+                  findings, overview tables, which output follows which input,
+                  every setting; rk5ctl report --help lists the options.
 
 Options:
   --port PORT       Serial port: a COM name as in the window programs

@@ -8,6 +8,7 @@
 #include "portscommand.h"
 #include "progressline.h"
 #include "qserialportline.h"
+#include "reportcommand.h"
 #include "reporter.h"
 #include "surveycommand.h"
 #include "tracingline.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     // The reception survey paints its timeline and runs in an application of its own.
     if (argc > 1 && (std::strcmp(argv[1], "listen") == 0 || std::strcmp(argv[1], "survey") == 0))
         return runSurveyProgram(argc, argv);
+    // The site documentation needs fonts, so a QGuiApplication of its own.
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0)
+        return runReportMain(argc, argv, PROJECT_VERSION);
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));

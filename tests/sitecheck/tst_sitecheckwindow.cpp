@@ -18,7 +18,12 @@ class TestSiteCheckWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { window = std::make_unique<TFRK5E>(new SimulatedLine); }
+    void init()
+    {
+        platform.dialogs.clear();
+        platform.urls.clear();
+        window = std::make_unique<TFRK5E>(new SimulatedLine);
+    }
     void cleanup() { window.reset(); }
 
     void menuItemFollowsTheDateiItems()
@@ -29,7 +34,57 @@ private Q_SLOTS:
         for (QAction* a : items)
             names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         QCOMPARE(names.mid(0, 4), (QStringList{"Laden1", "Speichern1", "-", "Exit1"}));
-        QCOMPARE(items.last()->text(), QStringLiteral("Anlage prüfen…"));
+        QCOMPARE(items.at(items.size() - 2)->text(), QStringLiteral("Anlage prüfen…"));
+        QCOMPARE(items.last()->text(), QStringLiteral("Anlagendokumentation…"));
+    }
+
+    // "Anlagendokumentation…": a folder, then where to save; the PDF is written
+    // in the background, opened, and the info line says so, or why not.
+    void documentationIsWrittenAndOpened_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("new file") << "doku.pdf"
+                                  << "Anlagendokumentation geschrieben: ";
+        QTest::newRow("onto a folder") << "ordner.pdf"
+                                       << "Anlagendokumentation nicht geschrieben: ";
+    }
+    void documentationIsWrittenAndOpened()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, info);
+        const SiteFolder folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("ordner.pdf")));
+        const QString file = folder.path(target);
+        platform.folderAnswers << folder.path();
+        platform.fileAnswers << file;
+        auto* item = window->findChild<QAction*>(QStringLiteral("MDoku"));
+        item->trigger();
+        QCOMPARE(platform.dialogs.size(), 1);
+        QVERIFY(platform.dialogs.first().save);
+        QCOMPARE(platform.dialogs.first().defaultSuffix, QStringLiteral("pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(item->isEnabled(), 30000);
+        const QString line = window->findChild<QLabel*>(QStringLiteral("info"))->text();
+        QVERIFY2(line.startsWith(info), qPrintable(line));
+        const bool written = QFileInfo(file).isFile();
+        QCOMPARE(written, info.contains(QStringLiteral(" geschrieben")) &&
+                              !info.contains(QStringLiteral("nicht")));
+        QCOMPARE(platform.urls, written ? QList<QUrl>{QUrl::fromLocalFile(file)} : QList<QUrl>{});
+        if (written) {
+            QFile pdf(file);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
+    }
+
+    void documentationCancelledWritesNothing()
+    {
+        const SiteFolder folder;
+        platform.folderAnswers << folder.path();
+        platform.fileAnswers << QString();
+        window->findChild<QAction*>(QStringLiteral("MDoku"))->trigger();
+        QVERIFY(platform.urls.isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 5);
     }
 
     void showsTheFixtureClean()

@@ -1,0 +1,125 @@
+#include "reportcommand.h"
+
+#include "exitstatus.h"
+#include "reportrender.h"
+#include "siterules.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const reportText =
+    R"(Usage: rk5ctl report PATH... -o FILE.pdf|FILE.html [--title TITLE]
+Writes the documentation of one installation for its handover, in German: a
+title block (site, date, rk5tools version, every file with its device kind and
+stored checksum), the findings of rk5ctl check in its words, overview tables of
+the receiver, the detectors and the output units, a cross-reference of each
+detector input and the outputs that follow it (an active input no output
+follows, and an output following an input no detector drives, highlighted),
+and every file's settings as rk5ctl show lists them. PATH is a file or a
+folder, as for rk5ctl check.
+
+The PDF is laid out for A4 with a header line (site and date), page numbers,
+tables repeating their heading on each page, and its fonts embedded. The HTML
+is the same document as one self-contained file. FILE is written in full or
+not at all, and only onto a regular file or a new name.
+
+Options:
+  -o FILE       The document to write; .pdf or .html (.htm) decides the format.
+  --title TITLE The site's name (default: the name of the first PATH's folder).
+  -h, --help    Show this help.
+
+Exit status:
+  0   the document is written
+  2   bad arguments
+  3   a path not found or a file not loadable (the document is still written,
+      listing it as not loadable), or FILE cannot be written
+)";
+
+void print(FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
+} // namespace
+
+QString reportUsage()
+{
+    return QString::fromUtf8(reportText);
+}
+
+int runReportCommand(const QStringList& arguments, const QString& version)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption output(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption title(QStringLiteral("title"), QString(), QStringLiteral("TITLE"));
+    parser.addOptions({help, output, title});
+    QString refused;
+    const QString file = parser.parse(QStringList{QStringLiteral("rk5ctl report")} + arguments)
+                             ? parser.value(output)
+                             : QString();
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (!parser.errorText().isEmpty())
+        refused = parser.errorText();
+    else if (parser.isSet(help)) {
+        print(stdout, reportUsage());
+        return exitCode(ExitStatus::Ok);
+    } else if (parser.positionalArguments().isEmpty())
+        refused = QStringLiteral("report needs at least one PATH");
+    else if (parser.positionalArguments().contains(QString()))
+        refused = QStringLiteral("empty PATH");
+    else if (!parser.isSet(output) || file.isEmpty())
+        refused = QStringLiteral("report needs -o FILE.pdf or -o FILE.html");
+    else if (parser.values(output).size() > 1)
+        refused = QStringLiteral("-o given more than once");
+    else if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") &&
+             suffix != QLatin1String("htm"))
+        refused = QStringLiteral("%1: the document's name ends in .pdf or .html").arg(file);
+    if (!refused.isEmpty()) {
+        print(stderr,
+              QStringLiteral("rk5ctl: %1\nrk5ctl report --help lists the options.\n").arg(refused));
+        return exitCode(ExitStatus::BadArguments);
+    }
+
+    const QStringList paths = parser.positionalArguments();
+    const SiteCheck::Site site = SiteCheck::loadPaths(paths);
+    const std::vector<SiteCheck::Finding> findings = SiteCheck::checkSite(site);
+    const QString name = parser.isSet(title) && !parser.value(title).trimmed().isEmpty()
+                             ? parser.value(title).trimmed()
+                             : SiteReport::defaultTitle(paths);
+    const SiteReport::Document doc =
+        SiteReport::buildDocument(site, findings, {name, QDate::currentDate(), version});
+    QString why;
+    if (!SiteReport::writeDocument(doc, file, why)) {
+        print(stderr,
+              QStringLiteral("rk5ctl: %1 kann nicht geschrieben werden: %2\n").arg(file, why));
+        return exitCode(ExitStatus::FileError);
+    }
+    for (const SiteCheck::LoadFailure& f : site.failures)
+        print(stderr, QStringLiteral("rk5ctl: %1: %2\n").arg(f.label, f.why));
+    print(stdout,
+          QStringLiteral("%1 geschrieben: %2\n").arg(file, SiteCheck::summaryLine(site, findings)));
+    return exitCode(site.failures.empty() ? ExitStatus::Ok : ExitStatus::FileError);
+}
+
+int runReportMain(int& argc, char** argv, const char* version)
+{
+    // Fonts need a platform; a command line has no display to rely on.
+    bool platformNamed = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0)
+            platformNamed = true;
+    if (!platformNamed)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(version));
+    return runReportCommand(app.arguments().mid(2), QString::fromLatin1(version));
+}
