@@ -13,6 +13,8 @@ enum class ExitStatus {
     EchoFailed = 7,    // a written byte was not confirmed by its echo
     VerifyFailed = 8,  // the readback differs from the image
     ChecksumError = 9, // the image read has a wrong checksum
+    // program --series with a range: stopped before every value, none failed
+    SeriesIncomplete = 11,
 };
 
 inline int exitCode(ExitStatus status)
