@@ -1,7 +1,5 @@
 #include "codecs.h"
 
-#include "systembeep.h"
-
 #include <limits>
 
 QString setString(int digits, int data)
@@ -70,7 +68,7 @@ std::optional<qint64> parseInteger(QStringView text, qint64 min, qint64 max)
     return result;
 }
 
-qint64 checkin(qint64 max, const QString& text)
+Checked<qint64> checkin(qint64 max, const QString& text)
 {
     const auto parsed =
         parseInteger(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
@@ -87,9 +85,7 @@ qint64 checkin(qint64 max, const QString& text)
             corrected = true;
         }
     }
-    if (corrected)
-        systemBeep();
-    return value;
+    return {value, corrected ? 1 : 0};
 }
 
 QString inttobin(int intzahl)

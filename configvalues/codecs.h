@@ -12,8 +12,18 @@
 QString setString(int digits, int data);
 // As setString with `fill` in front of the whole text (sign included).
 QString fillString(int digits, QChar fill, int data);
-// Parses a typed number and clamps it to 0..max; every correction sounds one beep.
-qint64 checkin(qint64 max, const QString& text);
+// A value taken from what the user typed, and how many corrections the entry's
+// rules made on the way: the form sounds one beep for each.
+template <typename T> struct Checked
+{
+    T value{};
+    int corrections = 0;
+    bool corrected() const { return corrections > 0; }
+};
+
+// Parses a typed number and clamps it to 0..max; a text that is no number gives
+// 0. Either is one correction.
+Checked<qint64> checkin(qint64 max, const QString& text);
 // Eight 0/1 digits, most significant first; 255 and above give all ones, 0 and below all zeros.
 QString inttobin(int intzahl);
 

@@ -1,7 +1,5 @@
 #include "detectorsettings.h"
 
-#include "systembeep.h"
-
 #include <algorithm>
 
 namespace DetectorSettings {
@@ -102,7 +100,6 @@ QStringList settableKeys()
 SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value)
 {
     SettingEdit edit;
-    const unsigned long beeps = beepsSounded();
     const auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldDef& f) {
         return key == QLatin1String(f.name);
     });
@@ -110,10 +107,13 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
                                   [&](const BoxDef& b) { return key == QLatin1String(b.name); });
     if (field != fields.end() && field != &def(Field::Tantwort)) {
         const auto f = Field(field - fields.begin());
-        const int stored = commitField(image, f, value);
+        // An address of 0 is stored as 1.
+        edit.accepted = numberRangeText(f == Field::SAdresse ? 1 : 0, int(field->bound));
+        const Checked<int> entry = commitField(image, f, value);
+        const int stored = entry.value;
         bool ok = false;
         const int typed = value.trimmed().toInt(&ok);
-        edit.corrected = ok && typed != stored;
+        edit.corrected = entry.corrected() || (ok && typed != stored);
         // The form's follow-up: a committed address resets the repeat interval.
         if (f == Field::SAdresse)
             commitField(image, Field::Twdh, repeatIntervalText(stored));
@@ -123,16 +123,19 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
         applyTicked(edit, value, [&](bool on) { setTimeGridMode(image, on); });
     } else if (key == QLatin1String("HFpower")) {
         int index = -1;
-        for (int i = 0; i < powerItemCount; ++i)
-            if (QLatin1String(powerItems[std::size_t(i)]).trimmed() == value.trimmed())
+        QStringList items;
+        for (int i = 0; i < powerItemCount; ++i) {
+            items << QLatin1String(powerItems[std::size_t(i)]).trimmed();
+            if (items.constLast() == value.trimmed())
                 index = i;
+        }
+        edit.accepted = itemsText(items);
         storePowerIndex(image, index);
         limitPowerIndex(image);
         edit.corrected = index < 0;
     } else {
         edit.result = SettingEdit::Result::UnknownKey;
     }
-    edit.corrected = edit.corrected || beepsSounded() != beeps;
     return edit;
 }
 

@@ -16,16 +16,17 @@ QString fieldText(const ImageArray& image, Field field)
     return setString(def(field).width, fieldValue(image, field));
 }
 
-int commitField(ImageArray& image, Field field, const QString& text)
+Checked<int> commitField(ImageArray& image, Field field, const QString& text)
 {
     const FieldDef& f = def(field);
-    int value = int(checkin(f.bound, text));
+    const Checked<qint64> typed = checkin(f.bound, text);
+    auto value = int(typed.value);
     if (field == Field::SAdresse && value == 0)
         value = 1;
     image[std::size_t(f.cell)] = std::uint8_t(value % 256);
     if (f.bytes == 2)
         image[std::size_t(f.cell) + 1] = std::uint8_t(value / 256);
-    return value;
+    return {value, typed.corrections};
 }
 
 QString waitTimeText(const ImageArray& image)

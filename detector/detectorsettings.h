@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs.h"
 #include "configimage.h"
 #include "settingscatalogue.h"
 
@@ -122,9 +123,9 @@ int fieldValue(const ImageArray& image, Field field);
 // The field's text as the form shows it: right-aligned in its width.
 QString fieldText(const ImageArray& image, Field field);
 // The commit of a field: parses `text` with checkin against the field's bound
-// (one beep per correction) and stores the result; an address of 0 is stored as
-// 1 without a further beep. Returns the stored value.
-int commitField(ImageArray& image, Field field, const QString& text);
+// and stores the result; an address of 0 is stored as 1 without a further
+// correction. Returns the stored value and checkin's correction (the form beeps).
+Checked<int> commitField(ImageArray& image, Field field, const QString& text);
 
 // The text put into the wait time field on every refresh: 48 x address - 47
 // (negative for address 0, which the wait time commit turns into 0).

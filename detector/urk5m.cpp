@@ -2,6 +2,7 @@
 
 #include "codecs.h"
 #include "editfield.h"
+#include "systembeep.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -68,7 +69,7 @@ void TFRK5M::selectText(Field f)
 
 void TFRK5M::commitAndRefresh(Field f)
 {
-    commitField(image.EDATA, f, field(f)->text());
+    beepFor(commitField(image.EDATA, f, field(f)->text()).corrections);
     showdata();
 }
 
@@ -76,8 +77,10 @@ void TFRK5M::SAdresseExit()
 {
     // Every address commit also resets the repeat interval to its default for
     // the address, even when the address did not change.
-    const int address = commitField(image.EDATA, Field::SAdresse, field(Field::SAdresse)->text());
-    field(Field::Twdh)->setText(repeatIntervalText(address));
+    const Checked<int> address =
+        commitField(image.EDATA, Field::SAdresse, field(Field::SAdresse)->text());
+    beepFor(address.corrections);
+    field(Field::Twdh)->setText(repeatIntervalText(address.value));
     TwdhExit();
     showdata();
 }
@@ -85,7 +88,7 @@ void TFRK5M::SAdresseExit()
 void TFRK5M::TantwortExit()
 {
     // Runs inside the refresh, so it does not refresh itself.
-    commitField(image.EDATA, Field::Tantwort, field(Field::Tantwort)->text());
+    beepFor(commitField(image.EDATA, Field::Tantwort, field(Field::Tantwort)->text()).corrections);
 }
 
 // clang-format off

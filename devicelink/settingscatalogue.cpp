@@ -93,6 +93,19 @@ bool isImageHead(const QString& key)
     return key == versionKey || key == checksumKey;
 }
 
+QString numberRangeText(int lowest, int highest)
+{
+    return QStringLiteral("eine Zahl von %1 bis %2").arg(lowest).arg(highest);
+}
+
+QString itemsText(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" oder ") +
+           items.constLast();
+}
+
 std::optional<bool> parseTicked(const QString& value)
 {
     if (value == QLatin1String("1"))

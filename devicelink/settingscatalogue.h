@@ -54,8 +54,13 @@ struct SettingEdit
     enum class Result { Stored, UnknownKey, BadValue };
     Result result = Result::Stored;
     bool corrected = false; // the form's rule clamped or replaced the value
-    QString accepted;       // BadValue: what the key takes, e.g. "0 oder 1"
+    QString accepted;       // what the key takes without correction, e.g. "0 oder 1"
 };
+
+// What a number field takes: "eine Zahl von 0 bis 11".
+QString numberRangeText(int lowest, int highest);
+// What a list takes: "-8, -2, 4 oder 10".
+QString itemsText(const QStringList& items);
 
 // A check box's value from the command line: "1" ticked, "0" unticked.
 std::optional<bool> parseTicked(const QString& value);
@@ -65,12 +70,11 @@ std::optional<bool> parseTicked(const QString& value);
 template <typename Store>
 void applyTicked(SettingEdit& edit, const QString& value, const Store& store)
 {
-    if (const std::optional<bool> ticked = parseTicked(value)) {
+    edit.accepted = QStringLiteral("0 oder 1");
+    if (const std::optional<bool> ticked = parseTicked(value))
         store(*ticked);
-    } else {
+    else
         edit.result = SettingEdit::Result::BadValue;
-        edit.accepted = QStringLiteral("0 oder 1");
-    }
 }
 
 // The entry with that key, or nullptr.

@@ -1,13 +1,13 @@
 // The output unit's source entry: whatever is typed into a source field, only
 // the field's two cells change, they end as a valid source or the special
-// setting, the field shows what was stored, and an entry beeps at most twice.
+// setting, the field shows what was stored, and an entry counts at most two
+// corrections (beeps).
 //
 // Input: 1 byte output (taken modulo 16), 1 byte the other cells' filling, then
 // the typed text as Latin-1.
 
 #include "fuzzcheck.h"
 #include "outputsettings.h"
-#include "systembeep.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -24,11 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text =
         QString::fromLatin1(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
-    int beeps = 0;
-    setBeepHandler([&beeps] { ++beeps; });
     const ImageArray before = image;
-    const QString shown = OutputSettings::checkfeld(text, image, detectorCell);
-    setBeepHandler({});
+    const Checked<QString> checked = OutputSettings::checkfeld(text, image, detectorCell);
+    const QString& shown = checked.value;
+    const int beeps = checked.corrections;
 
     for (int cell = 0; cell < int(image.size()); ++cell) {
         if (cell != detectorCell && cell != inputCell)

@@ -7,7 +7,6 @@
 
 #include "codecs.h"
 #include "fuzzcheck.h"
-#include "systembeep.h"
 
 #include <QString>
 #include <cstdint>
@@ -92,10 +91,9 @@ std::optional<std::int64_t> referenceParse(const QString& text)
 
 void checkCheckin(std::int64_t max, const QString& text)
 {
-    int beeps = 0;
-    setBeepHandler([&beeps] { ++beeps; });
-    const std::int64_t result = checkin(max, text);
-    setBeepHandler({});
+    const Checked<qint64> checked = checkin(max, text);
+    const std::int64_t result = checked.value;
+    const int beeps = checked.corrections;
 
     // The codec's parser reads the same numbers as the form says.
     const auto parsed = referenceParse(text);

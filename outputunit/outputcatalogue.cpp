@@ -1,7 +1,6 @@
 #include "outputsettings.h"
 
 #include "codecs.h"
-#include "systembeep.h"
 
 namespace OutputSettings {
 
@@ -85,16 +84,19 @@ QStringList settableKeys()
 SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value)
 {
     SettingEdit edit;
-    const unsigned long beeps = beepsSounded();
     if (const int n = outputOf(key, "Q")) {
-        const QString stored = checkfeld(value, image, detectorCell(n));
-        edit.corrected = stored.trimmed() != value.trimmed();
+        edit.accepted = QStringLiteral("Melder.Eingang von 1.1 bis %1.%2, oder 0.0")
+                            .arg(maxDetector)
+                            .arg(maxInput);
+        const Checked<QString> stored = checkfeld(value, image, detectorCell(n));
+        edit.corrected = stored.corrected() || stored.value.trimmed() != value.trimmed();
     } else if (key == QLatin1String("Fehlerblink") || key == QLatin1String("ResetTest")) {
         const int cell = key == QLatin1String("Fehlerblink") ? blinkTimeCell : resetTestTimeCell;
-        storeTime(image, cell, value);
+        edit.accepted = numberRangeText(0, maxTime);
+        const Checked<int> stored = storeTime(image, cell, value);
         bool ok = false;
         const int typed = value.trimmed().toInt(&ok);
-        edit.corrected = ok && typed != image[std::size_t(cell)];
+        edit.corrected = stored.corrected() || (ok && typed != stored.value);
     } else {
         edit.result = SettingEdit::Result::UnknownKey;
         for (const auto& f : flagKeys) {
@@ -104,7 +106,6 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
             }
         }
     }
-    edit.corrected = edit.corrected || beepsSounded() != beeps;
     return edit;
 }
 

@@ -1,7 +1,6 @@
 #include "outputsettings.h"
 
 #include "codecs.h"
-#include "systembeep.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -94,8 +93,9 @@ QString sourceNote(const ImageArray& image, int detectorCell)
            QLatin1Char('\n') + why.join(QLatin1Char('\n'));
 }
 
-QString checkfeld(const QString& text, ImageArray& image, int detectorCell)
+Checked<QString> checkfeld(const QString& text, ImageArray& image, int detectorCell)
 {
+    int corrections = 0;
     Q_ASSERT(detectorCell >= firstDetectorCell && detectorCell < firstDetectorCell + outputCount);
     // Without a point the entry counts as the special setting.
     const QString entry = text.contains(QLatin1Char('.')) ? text : QStringLiteral("0.00");
@@ -110,13 +110,13 @@ QString checkfeld(const QString& text, ImageArray& image, int detectorCell)
         // wrap round to a byte such as 255.
         if (detector > maxDetector) {
             detector = maxDetector;
-            systemBeep();
+            ++corrections;
         } else if (detector < 0) {
             detector = 0;
-            systemBeep();
+            ++corrections;
         }
     } else {
-        systemBeep();
+        ++corrections;
     }
     const std::uint8_t storedDetector = std::uint8_t(detector);
     image[std::size_t(detectorCell)] = storedDetector;
@@ -126,13 +126,13 @@ QString checkfeld(const QString& text, ImageArray& image, int detectorCell)
         input = *parsed;
         if (input > maxInput) {
             input = maxInput;
-            systemBeep();
+            ++corrections;
         } else if (input < 1 && storedDetector != 0) {
             input = 1;
-            systemBeep();
+            ++corrections;
         }
     } else {
-        systemBeep();
+        ++corrections;
     }
     // Every source with detector 0 is the special setting (0, 0).
     if (storedDetector == 0)
@@ -140,12 +140,14 @@ QString checkfeld(const QString& text, ImageArray& image, int detectorCell)
     const std::uint8_t storedInput = std::uint8_t(input);
     image[std::size_t(detectorCell + inputCellOffset)] = storedInput;
 
-    return sourceText(storedDetector, storedInput);
+    return {sourceText(storedDetector, storedInput), corrections};
 }
 
-void storeTime(ImageArray& image, int cell, const QString& text)
+Checked<int> storeTime(ImageArray& image, int cell, const QString& text)
 {
-    image[std::size_t(cell)] = std::uint8_t(checkin(maxTime, text) & 0xFF);
+    const Checked<qint64> typed = checkin(maxTime, text);
+    image[std::size_t(cell)] = std::uint8_t(typed.value & 0xFF);
+    return {image[std::size_t(cell)], typed.corrections};
 }
 
 } // namespace OutputSettings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs.h"
 #include "configimage.h"
 #include "settingscatalogue.h"
 
@@ -55,11 +56,12 @@ QString sourceNote(const ImageArray& image, int detectorCell);
 
 // Reads `text` as a source "detector.input", stores the corrected pair in
 // `detectorCell` and the cell 16 above, and returns the stored pair as text.
-// Every correction beeps, at most once for each part of the entry.
-QString checkfeld(const QString& text, ImageArray& image, int detectorCell);
+// Corrections are counted at most once for each part of the entry (the form
+// beeps for each).
+Checked<QString> checkfeld(const QString& text, ImageArray& image, int detectorCell);
 
-// Parses a typed time and stores it, clamped to 0..255 (one beep for a correction).
-void storeTime(ImageArray& image, int cell, const QString& text);
+// Parses a typed time and stores it, clamped to 0..255 (one correction).
+Checked<int> storeTime(ImageArray& image, int cell, const QString& text);
 
 // The time field's text as the refresh shows it: right-aligned in 3 characters.
 QString timeText(const ImageArray& image, int cell);

@@ -2,6 +2,7 @@
 
 #include "codecs.h"
 #include "editfield.h"
+#include "systembeep.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -66,8 +67,10 @@ void TFRK5EOC1::QExit(int n)
 {
     // Only this field and its two cells change: no refresh follows.
     EditField* field = row(n).Q;
-    field->setText(
-        OutputSettings::checkfeld(field->text(), image.EDATA, OutputSettings::detectorCell(n)));
+    const Checked<QString> source =
+        OutputSettings::checkfeld(field->text(), image.EDATA, OutputSettings::detectorCell(n));
+    beepFor(source.corrections);
+    field->setText(source.value);
     markStoredValue(field);
 }
 
@@ -100,7 +103,9 @@ void TFRK5EOC1::FehlerblinkClick()
 
 void TFRK5EOC1::FehlerblinkExit()
 {
-    OutputSettings::storeTime(image.EDATA, OutputSettings::blinkTimeCell, Fehlerblink->text());
+    beepFor(
+        OutputSettings::storeTime(image.EDATA, OutputSettings::blinkTimeCell, Fehlerblink->text())
+            .corrections);
     showdata();
 }
 
@@ -111,6 +116,8 @@ void TFRK5EOC1::ResetTestClick()
 
 void TFRK5EOC1::ResetTestExit()
 {
-    OutputSettings::storeTime(image.EDATA, OutputSettings::resetTestTimeCell, ResetTest->text());
+    beepFor(
+        OutputSettings::storeTime(image.EDATA, OutputSettings::resetTestTimeCell, ResetTest->text())
+            .corrections);
     showdata();
 }

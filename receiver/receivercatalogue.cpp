@@ -1,7 +1,5 @@
 #include "receiversettings.h"
 
-#include "systembeep.h"
-
 namespace ReceiverSettings {
 
 QString unitText(Unit unit)
@@ -141,9 +139,10 @@ QStringList settableKeys()
 SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value)
 {
     SettingEdit edit;
-    const unsigned long beeps = beepsSounded();
     const auto field = [&](Field f) {
-        edit.corrected = storedOtherThanTyped(value, commitField(image, f, value));
+        edit.accepted = numberRangeText(ruleOf(f).lowerLimit, ruleOf(f).bound);
+        const Checked<int> entry = commitField(image, f, value);
+        edit.corrected = entry.corrected() || storedOtherThanTyped(value, entry.value);
     };
 
     if (const int n = presenceKey(key)) {
@@ -161,11 +160,14 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
     } else if (key == QLatin1String("timeout")) {
         field(Field::Timeout);
     } else if (key == QLatin1String("HFpower")) {
-        const QStringList items = powerItems();
+        QStringList items = powerItems();
         int index = -1;
-        for (int i = 0; i < items.size(); ++i)
-            if (items[i].trimmed() == value.trimmed())
+        for (int i = 0; i < items.size(); ++i) {
+            items[i] = items[i].trimmed();
+            if (items[i] == value.trimmed())
                 index = i;
+        }
+        edit.accepted = itemsText(items);
         storePower(image, index);
         clampPower(image);
         edit.corrected = index < 0;
@@ -177,13 +179,11 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
             if (value == unitButtons[i] || value == unitText(unitOfButton[i])) {
                 storeUnit(image, unitOfButton[i]);
                 edit.result = SettingEdit::Result::Stored;
-                edit.accepted.clear();
             }
         }
     } else {
         edit.result = SettingEdit::Result::UnknownKey;
     }
-    edit.corrected = edit.corrected || beepsSounded() != beeps;
     return edit;
 }
 

@@ -107,20 +107,21 @@ FieldRule ruleOf(Field field)
     return {-1, 255, 0, 3, 3};
 }
 
-int parseField(Field field, const QString& text)
+Checked<int> parseField(Field field, const QString& text)
 {
     const FieldRule rule = ruleOf(field);
-    const auto value = int(checkin(rule.bound, text));
-    return value < rule.lowerLimit ? rule.lowerLimit : value;
+    const Checked<qint64> typed = checkin(rule.bound, text);
+    const auto value = int(typed.value);
+    return {value < rule.lowerLimit ? rule.lowerLimit : value, typed.corrections};
 }
 
-int commitField(ImageArray& image, Field field, const QString& text)
+Checked<int> commitField(ImageArray& image, Field field, const QString& text)
 {
     const FieldRule rule = ruleOf(field);
-    const int value = parseField(field, text);
+    const Checked<int> entry = parseField(field, text);
     if (rule.cell >= 0)
-        image[std::size_t(rule.cell)] = std::uint8_t(value);
-    return value;
+        image[std::size_t(rule.cell)] = std::uint8_t(entry.value);
+    return entry;
 }
 
 QString fieldText(const ImageArray& image, Field field)

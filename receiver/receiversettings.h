@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs.h"
 #include "configimage.h"
 #include "settingscatalogue.h"
 
@@ -98,10 +99,11 @@ struct FieldRule
     int typedLimit; // characters the user may type
 };
 FieldRule ruleOf(Field field);
-// Parses a committed text: checkin (a beep for each correction), then the lower limit.
-int parseField(Field field, const QString& text);
+// Parses a committed text: checkin (its correction is counted, for the form's
+// beep), then the lower limit, which counts as no correction.
+Checked<int> parseField(Field field, const QString& text);
 // Parses and stores a committed text of a cell field. Returns the stored value.
-int commitField(ImageArray& image, Field field, const QString& text);
+Checked<int> commitField(ImageArray& image, Field field, const QString& text);
 // The text the refresh shows for a cell field.
 QString fieldText(const ImageArray& image, Field field);
 

@@ -5,6 +5,7 @@
 #include "reportrender.h"
 #include "serialline.h"
 #include "sitecheckdialog.h"
+#include "systembeep.h"
 #include "udiagnose.h"
 
 #include <QAction>
@@ -261,7 +262,7 @@ void TFRK5E::HFpowerChange(int index)
 
 void TFRK5E::commit(RS::Field field, EditField* source)
 {
-    RS::commitField(image.EDATA, field, source->text());
+    beepFor(RS::commitField(image.EDATA, field, source->text()).corrections);
     showdata();
 }
 
@@ -282,6 +283,8 @@ void TFRK5E::HFkanalExit()
 
 void TFRK5E::zusmulExit()
 {
-    zusmul->setText(QString::number(RS::parseField(RS::Field::Multiplier, zusmul->text())));
+    const Checked<int> multiplier = RS::parseField(RS::Field::Multiplier, zusmul->text());
+    beepFor(multiplier.corrections);
+    zusmul->setText(QString::number(multiplier.value));
     showdata();
 }

@@ -60,6 +60,33 @@ ExitStatus Commands::failed(const TransferResult& result) const
     return result.status;
 }
 
+const DeviceProfile* Commands::requiredDevice(const CtlOptions& options)
+{
+    if (options.device)
+        return options.device;
+    // A file goes only into a device of its own kind, and is compared only with
+    // one: another kind is refused once its system data are in.
+    if (options.command == CtlOptions::Command::Program ||
+        options.command == CtlOptions::Command::Verify)
+        return DeviceKinds::byFileName(options.file);
+    return nullptr;
+}
+
+TransferResult Commands::withKinds(TransferResult result) const
+{
+    const DeviceProfile* file = fileProfile(opt.file);
+    if (result.status != ExitStatus::WrongDevice || !file)
+        return result;
+    const std::uint8_t code = session.image.SDATA[0];
+    const DeviceProfile* device = DeviceKinds::byCode(code);
+    result.message +=
+        QStringLiteral("\nDatei %1: %2, Gerät an %3: %4 (Gerätecode %5)")
+            .arg(opt.file, DeviceKinds::germanNameOf(*file), session.line().portName(),
+                 device ? DeviceKinds::germanNameOf(*device) : QStringLiteral("unbekannt"))
+            .arg(code);
+    return result;
+}
+
 void Commands::warnAboutFirmware() const
 {
     const DeviceProfile* profile = session.profile();
@@ -124,7 +151,7 @@ ExitStatus Commands::info()
         lines << QStringLiteral("Port: %1").arg(session.line().portName());
         lines << QStringLiteral("Gerätecode: %1 (%2)")
                      .arg(sdata[0])
-                     .arg(profile ? DeviceKinds::nameOf(*profile) + QStringLiteral(", ") +
+                     .arg(profile ? DeviceKinds::germanNameOf(*profile) + QStringLiteral(", ") +
                                         QLatin1String(profile->programName)
                                   : QStringLiteral("unbekannt"));
         lines << QStringLiteral("Firmware: %1").arg(firmwareText(sdata));
@@ -220,7 +247,7 @@ ExitStatus Commands::program()
         return programValueSeries(*fileProfile(opt.file), *cells, *plan);
     if (opt.series)
         return programSeries(*cells);
-    const TransferResult result = session.program(*cells);
+    const TransferResult result = withKinds(session.program(*cells));
     warnAboutFirmware();
     if (!result.ok())
         return failed(result);
@@ -234,7 +261,7 @@ ExitStatus Commands::programSeries(const ImageArray& cells)
     int failures = 0;
     ExitStatus lastFailure = ExitStatus::Ok;
     for (int device = 1;; ++device) {
-        const TransferResult result = session.program(cells);
+        const TransferResult result = withKinds(session.program(cells));
         // Every later device must be of the kind of the first one found.
         session.lockDevice();
         warnAboutFirmware();
@@ -286,7 +313,7 @@ ExitStatus Commands::verify()
     const std::optional<ImageArray> cells = loadFile();
     if (!cells)
         return ExitStatus::FileError;
-    const TransferResult result = session.readout();
+    const TransferResult result = withKinds(session.readout());
     if (!result.ok() && result.status != ExitStatus::ChecksumError)
         return failed(result);
     warnAboutFirmware();

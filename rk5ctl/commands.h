@@ -23,6 +23,10 @@ public:
 
     ExitStatus run();
 
+    // The device the session must find: --device, or for program and verify the
+    // kind of the file (from its extension); nullptr: taken from the device code.
+    static const DeviceProfile* requiredDevice(const CtlOptions& options);
+
 private:
     ExitStatus info();
     ExitStatus read();
@@ -62,6 +66,9 @@ private:
     bool saveFile(const ImageArray& cells) const;
     // Reports a failed transfer and returns its status.
     ExitStatus failed(const TransferResult& result) const;
+    // A refused device of another kind than the file's: the result with both
+    // kinds named.
+    TransferResult withKinds(TransferResult result) const;
     // Between the devices of a series: shows the question and reads a line.
     // False when the input has ended or the answer is q.
     bool askForNextDevice(const QString& question) const;

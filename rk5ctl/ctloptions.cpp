@@ -23,6 +23,8 @@ Commands:
                   verify compares; names every setting that differs, with its
                   cells. A difference only in the version stamp (and the
                   checksum that follows from it) is named and does not fail.
+                  program and verify refuse a device of another kind than
+                  FILE's (status 6) before anything is written.
   reset           Send the reset request.
   ports           List the serial ports as the port dialog does (COM name,
                   device, adapter and serial number), and the bindings.
@@ -54,14 +56,17 @@ Options:
   --json            info, ports: print as JSON; show, diff: print key, name,
                     value and the raw cells as JSON; check: the findings.
   --set KEY=VALUE   program: change one setting before programming, as typing
-                    or clicking it on the form would (corrections are reported).
-                    KEY is the control's name (show --json lists them); a check
-                    box takes 1 or 0. Repeatable. With --series one KEY may take
-                    a range FROM..TO: the first device gets FROM, the next the
-                    following value, up to TO.
+                    or clicking it on the form would. KEY is the control's name
+                    (show --json lists them); VALUE is a number in the field's
+                    range, a list item's text, or 1 or 0 for a check box: a
+                    value the form would correct is refused (status 2), as is
+                    a KEY given twice. Repeatable. With --series one KEY may
+                    take a range FROM..TO: the first device gets FROM, the next
+                    the following value, up to TO.
   --series          program: after each device wait for the next one (Enter
                     programs it, q or end of input stops), count successes
-                    and failures.
+                    and failures. Status 0 only when every device was
+                    programmed (with a range: every value went to a device).
   --trace FILE      Write every byte sent and received to FILE.
   --quiet           Print nothing on success; info then tells by its exit
                     status alone whether the device answered.
@@ -89,6 +94,8 @@ Exit status:
   9  checksum error in the image read
   10 check, listen, survey: at least one Fehler found
   11 program: stopped while writing or verifying (program again)
+  12 program --series with a range: stopped before every value was programmed,
+     no device failed (with a failure: the status of the last one)
 )";
 
 ParsedCtlOptions refuse(const QString& why)

@@ -12,13 +12,14 @@ namespace {
 struct Kind
 {
     const char* name;
+    const char* germanName; // UTF-8
     const DeviceProfile* profile;
 };
 
 constexpr std::array<Kind, 3> kinds{{
-    {"receiver", &receiverProfile},
-    {"outputunit", &outputUnitProfile},
-    {"detector", &detectorProfile},
+    {"receiver", "Empfänger", &receiverProfile},
+    {"outputunit", "Ausgabegerät", &outputUnitProfile},
+    {"detector", "Melder", &detectorProfile},
 }};
 
 } // namespace
@@ -54,6 +55,14 @@ QString nameOf(const DeviceProfile& profile)
     for (const Kind& k : kinds)
         if (k.profile == &profile)
             return QLatin1String(k.name);
+    return QString();
+}
+
+QString germanNameOf(const DeviceProfile& profile)
+{
+    for (const Kind& k : kinds)
+        if (k.profile == &profile)
+            return QString::fromUtf8(k.germanName);
     return QString();
 }
 

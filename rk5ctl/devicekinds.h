@@ -17,6 +17,8 @@ QStringList names();
 const DeviceProfile* byName(const QString& name);
 const DeviceProfile* byCode(std::uint8_t code);
 QString nameOf(const DeviceProfile& profile);
+// The kind in the German of the messages: "Empfänger", "Ausgabegerät", "Melder".
+QString germanNameOf(const DeviceProfile& profile);
 
 // The cells the device's window writes into its image on every refresh: the
 // version stamp and the derived and clamped cells. A file saved after a readout

@@ -14,6 +14,8 @@ enum class ExitStatus {
     VerifyFailed = 8,  // the readback differs from the image
     ChecksumError = 9, // the image read has a wrong checksum
     Interrupted = 11,  // programming was stopped before its verify ended
+    // program --series with a range: stopped before every value, none failed
+    SeriesIncomplete = 12,
 };
 
 inline int exitCode(ExitStatus status)

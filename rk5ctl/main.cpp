@@ -73,7 +73,7 @@ int main(int argc, char** argv)
             return exitCode(ExitStatus::FileError);
         }
     }
-    LinkSession session(line, options.device, progress);
+    LinkSession session(line, Commands::requiredDevice(options), progress);
     QObject::connect(&session, &LinkSession::lineMessage, &session,
                      [&reporter](const QString& message) { reporter.failure(message); });
     Commands commands(options, session, reporter);

@@ -71,6 +71,10 @@ ExitStatus Commands::show()
         if (!loaded)
             return ExitStatus::FileError;
         cells = *loaded;
+        // A file keeps whatever its checksum cell held when it was saved; the
+        // window writes the checksum only when it programs. Listed is the
+        // checksum of the file's cells, as verify and diff list it.
+        storeChecksum(cells, *profile);
         source = opt.file;
     } else {
         const TransferResult result = session.readout();
@@ -213,8 +217,8 @@ bool Commands::reportVerifyDifferences(const DeviceProfile& profile, const Image
     for (const SettingDifference& d : list) {
         const QString where =
             d.cells.size() == 1 ? QStringLiteral("Zelle") : QStringLiteral("Zellen");
-        out.data(QStringLiteral("%1: Gerät %2, Datei %3 [%4 %5]")
-                     .arg(d.name, d.valueA, d.valueB, where, cellList(d.cells)));
+        out.data(QStringLiteral("%1: Datei %2, Gerät %3 [%4 %5]")
+                     .arg(d.name, d.valueB, d.valueA, where, cellList(d.cells)));
     }
     return onlyStamp;
 }
@@ -233,16 +237,23 @@ std::optional<Commands::SetPlan> Commands::planSettings() const
     }
     const QStringList keys = DeviceKinds::settableKeys(*profile);
     const QString validKeys =
-        QStringLiteral("valid keys for %1: %2")
-            .arg(DeviceKinds::nameOf(*profile), keys.join(QStringLiteral(", ")));
+        QStringLiteral("Einstellungen für %1: %2")
+            .arg(DeviceKinds::germanNameOf(*profile), keys.join(QStringLiteral(", ")));
+    QStringList given;
     for (const QString& set : opt.sets) {
         const qsizetype equals = set.indexOf(QLatin1Char('='));
         const QString key = set.left(equals);
         const QString value = equals < 0 ? QString() : set.mid(equals + 1);
         if (equals < 0 || !keys.contains(key)) {
-            usageError(QStringLiteral("--set %1: unknown key\n%2").arg(set, validKeys));
+            usageError(QStringLiteral("--set %1: unbekannte Einstellung\n%2").arg(set, validKeys));
             return std::nullopt;
         }
+        // Which of two values is meant cannot be told.
+        if (given.contains(key)) {
+            usageError(QStringLiteral("--set %1: %2 ist mehrfach angegeben").arg(set, key));
+            return std::nullopt;
+        }
+        given << key;
         QStringList values{value};
         if (value.contains(QLatin1String("..")) && !opt.series) {
             usageError(QStringLiteral("--set %1: a range FROM..TO needs --series").arg(set));
@@ -261,14 +272,16 @@ std::optional<Commands::SetPlan> Commands::planSettings() const
         } else {
             plan.fixed.emplace_back(key, value);
         }
-        // A value the control cannot take at all is refused before any device
-        // is touched; a value the form would correct is reported when applied.
+        // Typed on the form, a value out of range or no number at all is
+        // corrected with a beep; on the command line nobody hears it, so such a
+        // value is refused before any device is touched. A range's values lie
+        // between its ends.
         for (const QString& v : values) {
             ImageArray scratch{};
             const SettingEdit edit = DeviceKinds::applySetting(*profile, scratch, key, v);
-            if (edit.result != SettingEdit::Result::Stored) {
-                usageError(QStringLiteral("--set %1: %2 takes %3\n%4")
-                               .arg(set, key, edit.accepted, validKeys));
+            if (edit.result != SettingEdit::Result::Stored || edit.corrected) {
+                usageError(QStringLiteral("--set %1: erlaubt ist %2\n%3")
+                               .arg(set, edit.accepted, validKeys));
                 return std::nullopt;
             }
         }
@@ -305,7 +318,7 @@ ExitStatus Commands::programValueSeries(const DeviceProfile& profile, const Imag
     for (int device = 1;; ++device) {
         ImageArray deviceCells = cells;
         applyEdit(profile, deviceCells, plan.rangeKey, QString::number(value));
-        const TransferResult result = session.program(deviceCells);
+        const TransferResult result = withKinds(session.program(deviceCells));
         session.lockDevice();
         warnAboutFirmware();
         attempts.push_back({value, device, result});
@@ -348,12 +361,17 @@ ExitStatus Commands::programValueSeries(const DeviceProfile& profile, const Imag
             .arg(attempts.size() - std::size_t(succeeded))
             .arg(done ? QString()
                       : QStringLiteral(", %1 bis %2 nicht programmiert").arg(value).arg(plan.to)));
-    // The series fails when its last device failed and was not done again.
-    const TransferResult& last = attempts.back().result;
-    if (!last.ok()) {
-        out.failure(summary.join(QLatin1Char('\n')));
-        return last.status;
+    // The series succeeds when every value of the range went to a device; a
+    // failed device whose value the next one took does not fail it.
+    if (done) {
+        out.success(summary.join(QLatin1Char('\n')));
+        return ExitStatus::Ok;
     }
-    out.success(summary.join(QLatin1Char('\n')));
-    return ExitStatus::Ok;
+    // Stopped early: the status of the last failure, as a series without a
+    // range ends, or, when none failed, that values were left.
+    out.failure(summary.join(QLatin1Char('\n')));
+    for (auto a = attempts.rbegin(); a != attempts.rend(); ++a)
+        if (!a->result.ok())
+            return a->result.status;
+    return ExitStatus::SeriesIncomplete;
 }

@@ -1,4 +1,3 @@
-#include "beepcounter.h"
 #include "codecs.h"
 
 #include <QtTest>
@@ -89,9 +88,9 @@ void TestCodecs::checkinClamps()
     QFETCH(QString, text);
     QFETCH(qint64, expected);
     QFETCH(int, beeps);
-    BeepCounter counter;
-    QCOMPARE(checkin(max, text), expected);
-    QCOMPARE(counter.count, beeps);
+    const Checked<qint64> checked = checkin(max, text);
+    QCOMPARE(checked.value, expected);
+    QCOMPARE(checked.corrections, beeps);
 }
 
 void TestCodecs::inttobinDigits_data()

@@ -1,4 +1,3 @@
-#include "beepcounter.h"
 #include "detectorsettings.h"
 #include "testdata.h"
 
@@ -21,9 +20,6 @@ private Q_SLOTS:
     void boxesAndModeTouchOnlyTheirBit();
     void powerIndex();
     void derivedTexts();
-
-private:
-    BeepCounter beeps;
 };
 
 void TestDetectorSettings::commit_data()
@@ -68,10 +64,10 @@ void TestDetectorSettings::commit()
     QFETCH(int, beeps);
     const ImageArray before = randomImage();
     ImageArray image = before;
-    this->beeps.take();
 
-    QCOMPARE(commitField(image, field, text), stored);
-    QCOMPARE(this->beeps.take(), beeps);
+    const Checked<int> entry = commitField(image, field, text);
+    QCOMPARE(entry.value, stored);
+    QCOMPARE(entry.corrections, beeps);
     ImageArray expected = before;
     for (const auto& [cell, value] : cells)
         expected[std::size_t(cell)] = std::uint8_t(value);

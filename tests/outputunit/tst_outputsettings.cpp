@@ -1,4 +1,3 @@
-#include "beepcounter.h"
 #include "outputsettings.h"
 #include "testdata.h"
 
@@ -21,9 +20,6 @@ private Q_SLOTS:
     void flags();
     void storeTime_data();
     void storeTime();
-
-private:
-    BeepCounter counter;
 };
 
 void TestOutputSettings::checkfeld_data()
@@ -71,9 +67,9 @@ void TestOutputSettings::checkfeld()
     // Output 7: cells 22 and 38; every other cell must keep its value.
     const ImageArray before = randomImage();
     ImageArray image = before;
-    counter.take();
-    QCOMPARE(OutputSettings::checkfeld(typed, image, 22), shown);
-    QCOMPARE(counter.take(), beeps);
+    const Checked<QString> stored = OutputSettings::checkfeld(typed, image, 22);
+    QCOMPARE(stored.value, shown);
+    QCOMPARE(stored.corrections, beeps);
     QCOMPARE(int(image[22]), detector);
     QCOMPARE(int(image[38]), input);
     for (std::size_t i = 0; i < image.size(); ++i) {
@@ -84,8 +80,8 @@ void TestOutputSettings::checkfeld()
 }
 
 // Every entry of up to four characters from the characters that matter stores a
-// detector 0..32 with an input 1..4, or the special setting (0, 0), and beeps at
-// most once per part.
+// detector 0..32 with an input 1..4, or the special setting (0, 0), and counts at
+// most one correction per part.
 void TestOutputSettings::checkfeldNeverStoresOutOfRange()
 {
     const QString alphabet = QStringLiteral("0123456789.-+$x a");
@@ -100,11 +96,12 @@ void TestOutputSettings::checkfeldNeverStoresOutOfRange()
                 text += alphabet[c % base];
             image[31] = 255;
             image[47] = 255;
-            const QString shown = OutputSettings::checkfeld(text, image, 31);
+            const Checked<QString> shown = OutputSettings::checkfeld(text, image, 31);
             const int detector = image[31];
             const int input = image[47];
             const bool ok = detector <= 32 && input <= 4 && (detector == 0) == (input == 0) &&
-                            shown == OutputSettings::showquelle(image, 31) && counter.take() <= 2;
+                            shown.value == OutputSettings::showquelle(image, 31) &&
+                            shown.corrections <= 2;
             if (!ok)
                 QFAIL(qPrintable(
                     QStringLiteral("\"%1\" stored %2.%3").arg(text).arg(detector).arg(input)));
@@ -203,8 +200,7 @@ void TestOutputSettings::storeTime()
     for (const int cell : {blinkTimeCell, resetTestTimeCell}) {
         const ImageArray before = randomImage();
         ImageArray image = before;
-        OutputSettings::storeTime(image, cell, typed);
-        QCOMPARE(counter.take(), beeps);
+        QCOMPARE(OutputSettings::storeTime(image, cell, typed).corrections, beeps);
         QCOMPARE(int(image[std::size_t(cell)]), stored);
         image[std::size_t(cell)] = before[std::size_t(cell)];
         QCOMPARE(image, before);

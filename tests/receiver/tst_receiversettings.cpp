@@ -1,4 +1,3 @@
-#include "beepcounter.h"
 #include "receiversettings.h"
 #include "testdata.h"
 
@@ -173,15 +172,15 @@ void TestReceiverSettings::fieldCommit()
     QFETCH(QString, text);
     QFETCH(int, stored);
     QFETCH(int, beeps);
-    BeepCounter beep;
     ImageArray image = randomImage();
     ImageArray expected = image;
     const int cell = RS::ruleOf(field).cell;
     if (cell >= 0)
         expected[std::size_t(cell)] = std::uint8_t(stored);
-    QCOMPARE(RS::commitField(image, field, text), stored);
+    const Checked<int> entry = RS::commitField(image, field, text);
+    QCOMPARE(entry.value, stored);
     QCOMPARE(image, expected);
-    QCOMPARE(beep.take(), beeps);
+    QCOMPARE(entry.corrections, beeps);
 }
 
 void TestReceiverSettings::fieldText_data()

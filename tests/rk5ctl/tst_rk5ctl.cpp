@@ -222,9 +222,9 @@ void TestRk5ctl::programThenVerifyHiddenFile()
     // Settings come first, then the cells no setting covers.
     QVERIFY(listed[0].startsWith(QStringLiteral("Prüfsumme: ")));
     QVERIFY(listed[0].endsWith(QStringLiteral(" [Zelle 99]")));
-    QCOMPARE(listed[1], QStringLiteral("Zelle 30: Gerät %1, Datei %2 [Zelle 30]")
-                            .arg(expected[30])
-                            .arg(std::uint8_t(expected[30] + 1)));
+    QCOMPARE(listed[1], QStringLiteral("Zelle 30: Datei %1, Gerät %2 [Zelle 30]")
+                            .arg(std::uint8_t(expected[30] + 1))
+                            .arg(expected[30]));
 }
 
 void TestRk5ctl::exitStatus_data()

@@ -50,11 +50,15 @@ private Q_SLOTS:
     void readThenVerify_data();
     void readThenVerify();
     void diffOfFiles();
+    void showListsTheFilesChecksum();
     void diffWithDevice();
     void setGoesThroughTheFormsRules();
     void setRefusesWhatNoControlTakes_data();
     void setRefusesWhatNoControlTakes();
     void seriesOfValuesRetriesAFailedDevice();
+    void seriesStoppedEarlyFails();
+    void fileOfAnotherKindIsRefused_data();
+    void fileOfAnotherKindIsRefused();
 
 private:
     CtlRun ctl(const QStringList& arguments);
@@ -129,8 +133,9 @@ void TestRk5ctlSettings::readThenVerify()
     if (profile.versionMajorCell >= 0) {
         const QStringList lines = verified.out.trimmed().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("Softwareversion: Gerät 1.01, Datei ")),
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Softwareversion: Datei ")),
                  qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(QStringLiteral(", Gerät 1.01 [Zelle")), qPrintable(lines[0]));
         QVERIFY(lines[1].startsWith(QStringLiteral("Prüfsumme: ")));
     } else {
         QVERIFY(verified.out.isEmpty());
@@ -157,9 +162,10 @@ void TestRk5ctlSettings::readThenVerify()
     QCOMPARE(failed.status, 8);
     QVERIFY(failed.err.startsWith(QStringLiteral("Fehler EEPROM Verify !!!")));
     QVERIFY2(failed.out.contains(QStringLiteral("[Zelle %1]").arg(cell)), qPrintable(failed.out));
-    QVERIFY(failed.out.contains(key == QLatin1String("HFkanal")
-                                    ? QStringLiteral("HF-Modul: Frequenzkanal: Gerät ")
-                                    : QStringLiteral("Fehler-Blinkfrequenz: Gerät ")));
+    QVERIFY(failed.out.contains((key == QLatin1String("HFkanal")
+                                     ? QStringLiteral("HF-Modul: Frequenzkanal: Datei %1")
+                                     : QStringLiteral("Fehler-Blinkfrequenz: Datei %1"))
+                                    .arg(now)));
 }
 
 void TestRk5ctlSettings::diffOfFiles()
@@ -203,6 +209,19 @@ void TestRk5ctlSettings::diffOfFiles()
     QCOMPARE(ctl({"show", writeConfig(b, QStringLiteral("b.txt"))}).status, 2);
 }
 
+// A file saved by a window holds the checksum cell of its last readout, or 0;
+// show lists the checksum of the file's cells, as verify and diff do.
+void TestRk5ctlSettings::showListsTheFilesChecksum()
+{
+    ImageArray cells{};
+    cells[12] = 100;
+    cells[16] = 7;
+    const CtlRun shown = ctl({"show", writeConfig(cells, QStringLiteral("sum.e01"))});
+    QVERIFY2(shown.status == 0, qPrintable(shown.err));
+    QVERIFY2(shown.out.trimmed().endsWith(QStringLiteral("\nPrüfsumme: 107")),
+             qPrintable(shown.out));
+}
+
 // Without B the file, as programming would write it, is compared with the device.
 void TestRk5ctlSettings::diffWithDevice()
 {
@@ -229,8 +248,8 @@ void TestRk5ctlSettings::diffWithDevice()
     QCOMPARE(wrong.status, 6);
 }
 
-// A clamped channel is corrected as the form corrects it and said so; the
-// address brings its repeat interval and wait time along.
+// The address brings its repeat interval and wait time along, as on the form.
+// (A value the form would correct is refused: setRefusesWhatNoControlTakes.)
 void TestRk5ctlSettings::setGoesThroughTheFormsRules()
 {
     ImageArray cells{};
@@ -241,11 +260,9 @@ void TestRk5ctlSettings::setGoesThroughTheFormsRules()
     const QString file = writeConfig(cells, QStringLiteral("set.m01"));
 
     const CtlRun run =
-        ctl({"program", file, "--set", "HFkanal=12", "--set", "SAdresse=5", "--set", "CBdig3=1"});
+        ctl({"program", file, "--set", "HFkanal=9", "--set", "SAdresse=5", "--set", "CBdig3=1"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("HFkanal=12 korrigiert: HF-Modul: Frequenzkanal: 9")),
-             qPrintable(run.err));
-    QVERIFY(!run.err.contains(QStringLiteral("SAdresse=5 korrigiert")));
+    QVERIFY2(!run.err.contains(QStringLiteral("korrigiert")), qPrintable(run.err));
 
     const CtlRun shown = ctl({"show", "--json"});
     QVERIFY2(shown.status == 0, qPrintable(shown.err));
@@ -258,29 +275,68 @@ void TestRk5ctlSettings::setGoesThroughTheFormsRules()
 
 void TestRk5ctlSettings::setRefusesWhatNoControlTakes_data()
 {
+    QTest::addColumn<QString>("file"); // its extension gives the device
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown key") << QStringList{"--set", "Adresse=5"} << "unknown key";
-    QTest::newRow("derived wait time") << QStringList{"--set", "Tantwort=5"} << "unknown key";
-    QTest::newRow("check box value") << QStringList{"--set", "CBdig1=2"} << "CBdig1 takes 0 oder 1";
-    QTest::newRow("range without series")
-        << QStringList{"--set", "SAdresse=1..3"} << "a range FROM..TO needs --series";
+    QTest::addColumn<QString>("keys"); // the start of the key listing, if any
+
+    const QString detectorKeys = QStringLiteral("Einstellungen für Melder: RBzeitraster, SAdresse");
+    const QString receiverKeys = QStringLiteral("Einstellungen für Empfänger: CB1, CB2");
+    QTest::newRow("unknown key") << "refuse.m01" << QStringList{"--set", "Adresse=5"}
+                                 << "--set Adresse=5: unbekannte Einstellung" << detectorKeys;
+    QTest::newRow("derived wait time") << "refuse.m01" << QStringList{"--set", "Tantwort=5"}
+                                       << "unbekannte Einstellung" << detectorKeys;
+    QTest::newRow("check box value") << "refuse.m01" << QStringList{"--set", "CBdig1=2"}
+                                     << "--set CBdig1=2: erlaubt ist 0 oder 1" << detectorKeys;
+    QTest::newRow("range without series") << "refuse.m01" << QStringList{"--set", "SAdresse=1..3"}
+                                          << "a range FROM..TO needs --series" << QString();
     QTest::newRow("backwards range")
-        << QStringList{"--series", "--set", "SAdresse=3..1"} << "one range FROM..TO";
+        << "refuse.m01" << QStringList{"--series", "--set", "SAdresse=3..1"} << "one range FROM..TO"
+        << QString();
+
+    // What the form would correct with a beep nobody hears here.
+    const QString channel = QStringLiteral("erlaubt ist eine Zahl von 0 bis 11");
+    for (const char* typed : {"abc", "5x", "1e1", "-3", "300", "0x10", "", " 5 "})
+        QTest::addRow("receiver channel '%s'", typed)
+            << "refuse.e01" << QStringList{"--set", QStringLiteral("HFkanal=%1").arg(typed)}
+            << QStringLiteral("--set HFkanal=%1: %2").arg(typed, channel) << receiverKeys;
+    QTest::newRow("receiver power")
+        << "refuse.e01" << QStringList{"--set", "HFpower=abc"}
+        << "--set HFpower=abc: erlaubt ist -8, -2, 4 oder 10" << receiverKeys;
+    QTest::newRow("receiver raster 0")
+        << "refuse.e01" << QStringList{"--set", "raster=0"}
+        << "--set raster=0: erlaubt ist eine Zahl von 1 bis 255" << receiverKeys;
+    QTest::newRow("detector channel 12")
+        << "refuse.m01" << QStringList{"--set", "HFkanal=12"}
+        << "--set HFkanal=12: erlaubt ist eine Zahl von 0 bis 9" << detectorKeys;
+    QTest::newRow("detector address 0 in a range")
+        << "refuse.m01" << QStringList{"--series", "--set", "SAdresse=0..3"}
+        << "--set SAdresse=0..3: erlaubt ist eine Zahl von 1 bis 32" << detectorKeys;
+    QTest::newRow("output source out of range")
+        << "refuse.oc1" << QStringList{"--set", "Q3=33.1"}
+        << "--set Q3=33.1: erlaubt ist Melder.Eingang von 1.1 bis 32.4, oder 0.0"
+        << "Einstellungen für Ausgabegerät: Q1, CBFE1, CBF1, CBe1, Q2";
+    QTest::newRow("repeated key") << "refuse.e01"
+                                  << QStringList{"--set", "HFkanal=5", "--set", "HFkanal=6"}
+                                  << "--set HFkanal=6: HFkanal ist mehrfach angegeben" << QString();
+    QTest::newRow("repeated range key")
+        << "refuse.m01" << QStringList{"--series", "--set", "SAdresse=1..3", "--set", "SAdresse=4"}
+        << "--set SAdresse=4: SAdresse ist mehrfach angegeben" << QString();
 }
 
-// Refused before any port is opened: no simulator runs here.
+// Refused before any port is opened: no simulator runs here, and COM9 would
+// fail with status 4.
 void TestRk5ctlSettings::setRefusesWhatNoControlTakes()
 {
+    QFETCH(QString, file);
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const QString file = writeConfig(ImageArray{}, QStringLiteral("refuse.m01"));
-    const CtlRun run = ctl(QStringList{"program", file, "--port", "COM9"} + arguments);
-    QCOMPARE(run.status, 2);
+    QFETCH(QString, keys);
+    const QString path = writeConfig(ImageArray{}, file);
+    const CtlRun run = ctl(QStringList{"program", path, "--port", "COM9"} + arguments);
+    QVERIFY2(run.status == 2, qPrintable(run.err));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    if (message.contains(QLatin1String("key")) || message.contains(QLatin1String("takes")))
-        QVERIFY(
-            run.err.contains(QStringLiteral("valid keys for detector: RBzeitraster, SAdresse")));
+    QVERIFY2(keys.isEmpty() || run.err.contains(keys), qPrintable(run.err));
 }
 
 // Three detectors in a row, the second refusing an echo: it keeps its value,
@@ -328,6 +384,106 @@ void TestRk5ctlSettings::seriesOfValuesRetriesAFailedDevice()
     const CtlRun shown = ctl({"show", "--json"});
     QCOMPARE(shownValue(shown.out, QStringLiteral("SAdresse")), QStringLiteral("2"));
     QCOMPARE(shownValue(shown.out, QStringLiteral("Twdh")), QStringLiteral("234 ms"));
+}
+
+// A series asked for values 1 to 3 has not done what it was asked for when it
+// stops after one value: it fails, with the status of its failed device, or 11
+// when none failed.
+void TestRk5ctlSettings::seriesStoppedEarlyFails()
+{
+    ImageArray cells{};
+    const QString file = writeConfig(cells, QStringLiteral("early.m01"));
+    auto sim = startSim(QStringLiteral("detector"), cells, {"--wrong-echo-at", "10"});
+    QVERIFY2(sim->started(), sim->errors().constData());
+    std::unique_ptr<QProcess> series(
+        startCtl({"program", file, "--series", "--set", "SAdresse=1..3"}));
+    QString err;
+    const auto prompts = [&] {
+        err += QString::fromUtf8(series->readAllStandardError());
+        return err.count(QStringLiteral("Nächstes Gerät erhält"));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(prompts(), 1, transferMs);
+    QVERIFY(sim->stop());
+    sim = startSim(QStringLiteral("detector"), cells);
+    QVERIFY2(sim->started(), sim->errors().constData());
+    series->write("\n");
+    QTRY_COMPARE_WITH_TIMEOUT(prompts(), 2, transferMs);
+    series->closeWriteChannel();
+    QVERIFY(series->waitForFinished(transferMs));
+    prompts();
+    QCOMPARE(series->exitCode(), 7);
+    QVERIFY2(err.contains(QStringLiteral(
+                 "Serie beendet: 1 erfolgreich, 1 fehlgeschlagen, 2 bis 3 nicht programmiert")),
+             qPrintable(err));
+
+    // One device programmed, then the end of the input.
+    std::unique_ptr<QProcess> stopped(
+        startCtl({"program", file, "--series", "--set", "SAdresse=1..3"}));
+    stopped->closeWriteChannel();
+    QVERIFY(stopped->waitForFinished(transferMs));
+    QCOMPARE(stopped->exitCode(), 12);
+    QVERIFY(QString::fromUtf8(stopped->readAllStandardError())
+                .contains(QStringLiteral(
+                    "Serie beendet: 1 erfolgreich, 0 fehlgeschlagen, 2 bis 3 nicht programmiert")));
+}
+
+void TestRk5ctlSettings::fileOfAnotherKindIsRefused_data()
+{
+    QTest::addColumn<QString>("fileKind");
+    QTest::addColumn<QString>("deviceKind");
+    for (const QString& file : DeviceKinds::names())
+        for (const QString& device : DeviceKinds::names())
+            if (file != device)
+                QTest::addRow("%s file into %s", qPrintable(file), qPrintable(device))
+                    << file << device;
+}
+
+// program and verify refuse a device of another kind than the file's, from its
+// extension, once the system data are in: status 6, both kinds named, nothing
+// written.
+void TestRk5ctlSettings::fileOfAnotherKindIsRefused()
+{
+    QFETCH(QString, fileKind);
+    QFETCH(QString, deviceKind);
+    const DeviceProfile& fileProfile = *DeviceKinds::byName(fileKind);
+    const DeviceProfile& deviceProfile = *DeviceKinds::byName(deviceKind);
+    auto sim = startSim(deviceKind, programmedByOlderTool(deviceProfile, randomImage()));
+    QVERIFY2(sim->started(), sim->errors().constData());
+
+    const CtlRun info = ctl({"info"});
+    QVERIFY2(info.status == 0, qPrintable(info.err));
+    QVERIFY2(info.out.contains(QStringLiteral("Gerätecode: %1 (%2, %3)")
+                                   .arg(deviceProfile.deviceCode)
+                                   .arg(DeviceKinds::germanNameOf(deviceProfile),
+                                        QLatin1String(deviceProfile.programName))),
+             qPrintable(info.out));
+    const QString deviceExtension = QLatin1String(deviceProfile.fileExtension);
+    const QString before = configHome.filePath(QStringLiteral("before.") + deviceExtension);
+    QCOMPARE(ctl({"read", before}).status, 0);
+
+    const QString file = writeConfig(programmedByOlderTool(fileProfile, randomImage()),
+                                     QStringLiteral("other.") + fileProfile.fileExtension);
+    const QString kinds = QStringLiteral("Datei %1: %2, Gerät an COM1: %3 (Gerätecode %4)")
+                              .arg(file, DeviceKinds::germanNameOf(fileProfile),
+                                   DeviceKinds::germanNameOf(deviceProfile))
+                              .arg(deviceProfile.deviceCode);
+    for (const char* command : {"program", "verify"}) {
+        const CtlRun run = ctl({command, file});
+        QVERIFY2(run.status == 6, qPrintable(command + QStringLiteral(": ") + run.err));
+        QVERIFY2(run.err.contains(kinds), qPrintable(run.err));
+    }
+    // With --set too: the key is checked against the file's kind, then the
+    // device is refused.
+    const QString key = fileKind == QLatin1String("outputunit") ? QStringLiteral("Fehlerblink=5")
+                                                                : QStringLiteral("HFkanal=5");
+    QCOMPARE(ctl({"program", file, "--set", key}).status, 6);
+
+    const QString after = configHome.filePath(QStringLiteral("after.") + deviceExtension);
+    QCOMPARE(ctl({"read", after}).status, 0);
+    QFile a(before);
+    QFile b(after);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
 }
 
 QTEST_GUILESS_MAIN(TestRk5ctlSettings)

@@ -6,6 +6,5 @@
 // application installs the real sound at start; tests install a counter.
 void systemBeep();
 void setBeepHandler(std::function<void()> handler);
-// How many beeps have sounded since the program started, whatever the handler:
-// lets a caller tell whether an entry it passed on was corrected.
-unsigned long beepsSounded();
+// One beep for each correction the rules of an entry made (a form's commit).
+void beepFor(int corrections);

@@ -6,12 +6,10 @@ std::function<void()>& beepHandler()
     static std::function<void()> handler;
     return handler;
 }
-unsigned long sounded = 0;
 } // namespace
 
 void systemBeep()
 {
-    ++sounded;
     if (beepHandler())
         beepHandler()();
 }
@@ -21,7 +19,8 @@ void setBeepHandler(std::function<void()> handler)
     beepHandler() = std::move(handler);
 }
 
-unsigned long beepsSounded()
+void beepFor(int corrections)
 {
-    return sounded;
+    for (int i = 0; i < corrections; ++i)
+        systemBeep();
 }
