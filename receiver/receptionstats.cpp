@@ -101,7 +101,9 @@ void ReceptionStatsWindow::saveJson()
     const Snapshot s = current();
     QString why;
     if (!saveWholeFile(chosen,
-                       QJsonDocument(reportJson(s, judge(s))).toJson(QJsonDocument::Indented), why))
+                       QJsonDocument(reportJson(s, judge(s), stats.timeline()))
+                           .toJson(QJsonDocument::Indented),
+                       why))
         platform().showError(this, windowTitle(), chosen + QStringLiteral(": ") + why);
 }
 

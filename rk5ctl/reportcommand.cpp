@@ -3,6 +3,8 @@
 #include "exitstatus.h"
 #include "reportrender.h"
 #include "siterules.h"
+#include "surveyjson.h"
+#include "surveysection.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -10,11 +12,13 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 const char* const reportText =
     R"(Usage: rk5ctl report PATH... -o FILE.pdf|FILE.html [--title TITLE]
+                    [--survey SURVEY.json]
 Writes the documentation of one installation for its handover, in German: a
 title block (site, date, rk5tools version, every file with its device kind and
 stored checksum), the findings of rk5ctl check in its words, overview tables of
@@ -24,6 +28,11 @@ follows, and an output following an input no detector drives, highlighted),
 and every file's settings as rk5ctl show lists them. PATH is a file or a
 folder, as for rk5ctl check.
 
+With --survey, a reception survey follows the cross-reference: the statistics
+that rk5ctl listen or survey wrote with --json (the run's figures, the table
+per detector in their words, the survey's Fehler and Hinweise) and its
+timeline picture, as wide as the page.
+
 The PDF is laid out for A4 with a header line (site and date), page numbers,
 tables repeating their heading on each page, and its fonts embedded. The HTML
 is the same document as one self-contained file. FILE is written in full or
@@ -32,13 +41,17 @@ not at all, and only onto a regular file or a new name.
 Options:
   -o FILE       The document to write; .pdf or .html (.htm) decides the format.
   --title TITLE The site's name (default: the name of the first PATH's folder).
+  --survey FILE The statistics of a reception survey, as rk5ctl listen --json
+                or rk5ctl survey --json wrote them.
   -h, --help    Show this help.
 
 Exit status:
   0   the document is written
   2   bad arguments
   3   a path not found or a file not loadable (the document is still written,
-      listing it as not loadable), or FILE cannot be written
+      listing it as not loadable), the --survey file not readable or not a
+      survey's statistics (the document is still written, saying so), or FILE
+      cannot be written
 )";
 
 void print(FILE* stream, const QString& text)
@@ -60,7 +73,8 @@ int runReportCommand(const QStringList& arguments, const QString& version)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption output(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption title(QStringLiteral("title"), QString(), QStringLiteral("TITLE"));
-    parser.addOptions({help, output, title});
+    const QCommandLineOption survey(QStringLiteral("survey"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, output, title, survey});
     QString refused;
     const QString file = parser.parse(QStringList{QStringLiteral("rk5ctl report")} + arguments)
                              ? parser.value(output)
@@ -79,6 +93,10 @@ int runReportCommand(const QStringList& arguments, const QString& version)
         refused = QStringLiteral("report needs -o FILE.pdf or -o FILE.html");
     else if (parser.values(output).size() > 1)
         refused = QStringLiteral("-o given more than once");
+    else if (parser.values(survey).size() > 1)
+        refused = QStringLiteral("--survey given more than once");
+    else if (parser.isSet(survey) && parser.value(survey).isEmpty())
+        refused = QStringLiteral("--survey: no file named");
     else if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") &&
              suffix != QLatin1String("htm"))
         refused = QStringLiteral("%1: the document's name ends in .pdf or .html").arg(file);
@@ -94,8 +112,20 @@ int runReportCommand(const QStringList& arguments, const QString& version)
     const QString name = parser.isSet(title) && !parser.value(title).trimmed().isEmpty()
                              ? parser.value(title).trimmed()
                              : SiteReport::defaultTitle(paths);
-    const SiteReport::Document doc =
-        SiteReport::buildDocument(site, findings, {name, QDate::currentDate(), version});
+    // A survey that cannot be read leaves its place in the document saying so.
+    const QString surveyFile = parser.value(survey);
+    QString surveyError;
+    std::optional<Survey::StoredSurvey> stored;
+    if (!surveyFile.isEmpty())
+        stored = Survey::readSurveyFile(surveyFile, surveyError);
+    const auto surveyPart = [&](SiteReport::Document& doc) {
+        if (stored)
+            SiteReport::surveySection(doc, *stored, surveyFile);
+        else if (!surveyFile.isEmpty())
+            SiteReport::unreadableSurveySection(doc, surveyFile, surveyError);
+    };
+    const SiteReport::Document doc = SiteReport::buildDocument(
+        site, findings, {name, QDate::currentDate(), version}, surveyPart);
     QString why;
     if (!SiteReport::writeDocument(doc, file, why)) {
         print(stderr,
@@ -104,9 +134,13 @@ int runReportCommand(const QStringList& arguments, const QString& version)
     }
     for (const SiteCheck::LoadFailure& f : site.failures)
         print(stderr, QStringLiteral("rk5ctl: %1: %2\n").arg(f.label, f.why));
+    if (!surveyError.isEmpty())
+        print(stderr,
+              QStringLiteral("rk5ctl: Empfangsstatistik %1: %2\n").arg(surveyFile, surveyError));
     print(stdout,
           QStringLiteral("%1 geschrieben: %2\n").arg(file, SiteCheck::summaryLine(site, findings)));
-    return exitCode(site.failures.empty() ? ExitStatus::Ok : ExitStatus::FileError);
+    return exitCode(site.failures.empty() && surveyError.isEmpty() ? ExitStatus::Ok
+                                                                   : ExitStatus::FileError);
 }
 
 int runReportMain(int& argc, char** argv, const char* version)

@@ -60,7 +60,8 @@ Options:
                       (CR LF, Latin-1), flushed at least once a second. Only a
                       regular file or a new name.
   --json FILE         Write the statistics as JSON: the run, one object per
-                      detector, the findings.
+                      detector, the findings, and the timeline's bins (for
+                      rk5ctl report --survey).
   --timeline FILE     Draw the timeline: FILE.svg or FILE.png.
   The window's check boxes, at their defaults unless given:
   --relative          "relativ" time stamps (default "absolut").
@@ -194,10 +195,10 @@ int finish(const Survey::Statistics& stats, const SurveyOutputs& out)
     bool written = true;
     QString why;
     if (!out.jsonFile.isEmpty() &&
-        !saveWholeFile(
-            out.jsonFile,
-            QJsonDocument(Survey::reportJson(snapshot, findings)).toJson(QJsonDocument::Indented),
-            why)) {
+        !saveWholeFile(out.jsonFile,
+                       QJsonDocument(Survey::reportJson(snapshot, findings, stats.timeline()))
+                           .toJson(QJsonDocument::Indented),
+                       why)) {
         print(stderr, QStringLiteral("JSON %1: %2\n").arg(out.jsonFile, why));
         written = false;
     }

@@ -266,7 +266,7 @@ void settingsSections(Document& doc, const SiteCheck::Site& site)
 } // namespace
 
 Document buildDocument(const SiteCheck::Site& site, const std::vector<SiteCheck::Finding>& findings,
-                       const Heading& heading)
+                       const Heading& heading, const std::function<void(Document&)>& afterOverview)
 {
     Document doc;
     doc.title = heading.title;
@@ -279,6 +279,8 @@ Document buildDocument(const SiteCheck::Site& site, const std::vector<SiteCheck:
     detectorTable(doc, site);
     outputTables(doc, site, uses);
     crossReferenceTable(doc, uses);
+    if (afterOverview)
+        afterOverview(doc);
     settingsSections(doc, site);
     return doc;
 }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QUrl>
+#include <functional>
 
 namespace SiteReport {
 
@@ -37,26 +39,45 @@ void appendTable(QString& html, const Table& table)
 {
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
                            "width=\"100%\">\n<thead><tr>");
+    const QString size = table.points > 0
+                             ? QStringLiteral(" style=\"font-size:%1pt\"").arg(table.points)
+                             : QString();
     for (qsizetype i = 0; i < table.header.size(); ++i)
-        html +=
-            (i < table.widths.size() ? QStringLiteral("<th width=\"%1%\">").arg(table.widths.at(i))
-                                     : QStringLiteral("<th>")) +
-            escaped(table.header.at(i)) + QStringLiteral("</th>");
+        html += (i < table.widths.size()
+                     ? QStringLiteral("<th width=\"%1%\"%2>").arg(table.widths.at(i)).arg(size)
+                     : QStringLiteral("<th%1>").arg(size)) +
+                escaped(table.header.at(i)) + QStringLiteral("</th>");
     html += QStringLiteral("</tr></thead>\n<tbody>\n");
     for (const std::vector<Cell>& row : table.rows) {
         html += QStringLiteral("<tr>");
         for (const Cell& c : row)
-            html += (c.marked ? QStringLiteral("<td class=\"mark\" bgcolor=\"#ffe08a\">")
-                              : QStringLiteral("<td>")) +
+            html += (c.marked ? QStringLiteral("<td class=\"mark\" bgcolor=\"#ffe08a\"%1>")
+                              : QStringLiteral("<td%1>"))
+                        .arg(size) +
                     escaped(c.text) + QStringLiteral("</td>");
         html += QStringLiteral("</tr>\n");
     }
     html += QStringLiteral("</tbody></table>\n");
 }
 
-// The body of the document; the PDF prints the title and date in its header line.
-QString bodyHtml(const Document& doc)
+// A picture's <img>: the HTML file embeds it, the PDF names a resource.
+using PictureTag = std::function<QString(int index, const Block& block)>;
+
+QString embeddedPicture(int, const Block& block)
 {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    block.picture.save(&buffer, "PNG");
+    return QStringLiteral("<img src=\"data:image/png;base64,%1\" alt=\"%2\" "
+                          "style=\"width:100%;height:auto\">")
+        .arg(QString::fromLatin1(png.toBase64()), block.text.toHtmlEscaped());
+}
+
+// The body of the document; the PDF prints the title and date in its header line.
+QString bodyHtml(const Document& doc, const PictureTag& pictureTag)
+{
+    int pictures = 0;
     QString html;
     bool first = true;
     for (const Block& b : doc.blocks) {
@@ -76,6 +97,9 @@ QString bodyHtml(const Document& doc)
         case Block::Kind::Table:
             appendTable(html, b.table);
             break;
+        case Block::Kind::Picture:
+            html += QStringLiteral("<p>") + pictureTag(pictures++, b) + QStringLiteral("</p>\n");
+            break;
         }
     }
     return html;
@@ -94,7 +118,7 @@ QString page(const Document& doc, const QString& body)
 
 QString toHtml(const Document& doc)
 {
-    return page(doc, bodyHtml(doc));
+    return page(doc, bodyHtml(doc, embeddedPicture));
 }
 
 QByteArray toPdf(const Document& doc)
@@ -115,7 +139,19 @@ QByteArray toPdf(const Document& doc)
         font.setPointSizeF(9);
         text.setDefaultFont(font);
         text.setDocumentMargin(0);
-        text.setHtml(toHtml(doc));
+        // Pictures as wide as the page; the layout counts widths in 96 dpi pixels.
+        const double pictureWidth = writer.width() * 96.0 / writer.logicalDpiX();
+        const auto name = [](int index) { return QStringLiteral("bild-%1.png").arg(index); };
+        const auto pictureTag = [&name, pictureWidth](int index, const Block&) {
+            return QStringLiteral("<img src=\"%1\" width=\"%2\">")
+                .arg(name(index))
+                .arg(int(pictureWidth));
+        };
+        text.setHtml(page(doc, bodyHtml(doc, pictureTag)));
+        int index = 0;
+        for (const Block& b : doc.blocks)
+            if (b.kind == Block::Kind::Picture)
+                text.addResource(QTextDocument::ImageResource, QUrl(name(index++)), b.picture);
 
         QFont small = font;
         small.setPointSizeF(8);
@@ -128,6 +164,8 @@ QByteArray toPdf(const Document& doc)
         const int pages = text.pageCount();
 
         QPainter painter(&writer);
+        // Pictures of lines and text: no JPEG blur.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
         const QString site = QStringLiteral("Anlagendokumentation: ") + doc.title;
         for (int p = 0; p < pages; ++p) {
             if (p > 0)

@@ -104,7 +104,7 @@ QString dateTimeText(Msecs at)
     return QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
-QString reportText(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings)
+QStringList runLines(const Snapshot& s)
 {
     QStringList lines;
     lines << QStringLiteral("Lauf: %1 bis %2 (%3), %4, %5 vom Rahmen-Timer verworfen, %6")
@@ -120,33 +120,61 @@ QString reportText(const Snapshot& s, const std::vector<SiteCheck::Finding>& fin
                                    "keine Prüfung"));
     if (!s.expectationKnown)
         lines << QStringLiteral("Anwesenheitsliste des Empfängers: unbekannt");
+    return lines;
+}
+
+QStringList tableHeader()
+{
+    return {QStringLiteral("Melder"),          QStringLiteral("erw."),
+            QStringLiteral("gehört"),          QStringLiteral("zuerst"),
+            QStringLiteral("zuletzt"),         QStringLiteral("Infos"),
+            QStringLiteral("längste Lücke"),   QStringLiteral("ab"),
+            QStringLiteral("Fehler"),          QStringLiteral("in Fehler"),
+            QStringLiteral("d-Wechsel"),       QStringLiteral("a1 min-max letzt"),
+            QStringLiteral("a2 min-max letzt")};
+}
+
+QStringList detectorCells(const Snapshot& s, int n)
+{
+    const DetectorStats& d = s.detectors[std::size_t(n)];
+    const auto yes = [](bool b) { return b ? QStringLiteral("ja") : QStringLiteral("nein"); };
+    const auto analog = [&d](int min, int max, int last) {
+        return d.heard() ? QStringLiteral("%1-%2 %3")
+                               .arg(min, 3, 10, QLatin1Char('0'))
+                               .arg(max, 3, 10, QLatin1Char('0'))
+                               .arg(last, 3, 10, QLatin1Char('0'))
+                         : QString();
+    };
+    return {number(n),
+            yes(d.expected),
+            yes(d.heard()),
+            d.heard() ? clockText(d.firstHeard) : QStringLiteral("--:--:--"),
+            d.heard() ? clockText(d.lastHeard) : QStringLiteral("--:--:--"),
+            QString::number(d.infoFrames),
+            durationText(d.longestGap),
+            clockText(d.longestGapStart),
+            QString::number(d.errorFrames),
+            durationText(d.timeInError),
+            QString::number(d.inputChanges),
+            analog(d.a1Min, d.a1Max, d.a1Last),
+            analog(d.a2Min, d.a2Max, d.a2Last)};
+}
+
+QString reportText(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings)
+{
+    QStringList lines = runLines(s);
     lines << QString();
     lines << QStringLiteral("Melder erw. gehört   zuerst   zuletzt     Infos  längste Lücke ab"
                             "        Fehler  in Fehler  d-Wechsel  a1 min-max letzt  a2 min-max "
                             "letzt");
     for (const int n : listedDetectors(s)) {
-        const DetectorStats& d = s.detectors[std::size_t(n)];
-        const QString heard = d.heard() ? QStringLiteral("ja  ") : QStringLiteral("nein");
-        const QString first = d.heard() ? clockText(d.firstHeard) : QStringLiteral("--:--:--");
-        const QString last = d.heard() ? clockText(d.lastHeard) : QStringLiteral("--:--:--");
-        const QString analog = d.heard() ? QStringLiteral("%1-%2 %3    %4-%5 %6")
-                                               .arg(d.a1Min, 3, 10, QLatin1Char('0'))
-                                               .arg(d.a1Max, 3, 10, QLatin1Char('0'))
-                                               .arg(d.a1Last, 3, 10, QLatin1Char('0'))
-                                               .arg(d.a2Min, 3, 10, QLatin1Char('0'))
-                                               .arg(d.a2Max, 3, 10, QLatin1Char('0'))
-                                               .arg(d.a2Last, 3, 10, QLatin1Char('0'))
-                                         : QString();
+        const QStringList c = detectorCells(s, n);
+        const QString analog = c[11].isEmpty() ? QString() : c[11] + QStringLiteral("    ") + c[12];
         lines << QStringLiteral("  %1   %2  %3  %4  %5  %6  %7 %8  %9  %10  %11  %12")
-                     .arg(number(n), d.expected ? QStringLiteral("ja  ") : QStringLiteral("nein"),
-                          heard, first, last)
-                     .arg(d.infoFrames, 8)
-                     .arg(durationText(d.longestGap), 9)
-                     .arg(clockText(d.longestGapStart))
-                     .arg(d.errorFrames, 6)
-                     .arg(durationText(d.timeInError), 9)
-                     .arg(d.inputChanges, 9)
-                     .arg(analog)
+                     .arg(c[0], c[1].leftJustified(4), c[2].leftJustified(4), c[3], c[4],
+                          c[5].rightJustified(8), c[6].rightJustified(9), c[7],
+                          c[8].rightJustified(6))
+                     .arg(c[9].rightJustified(9), c[10].rightJustified(9), analog)
                      .trimmed()
                      .prepend(QStringLiteral("  "));
     }
@@ -155,13 +183,17 @@ QString reportText(const Snapshot& s, const std::vector<SiteCheck::Finding>& fin
     lines << QString();
     for (const SiteCheck::Finding& f : findings)
         lines << SiteCheck::findingLine(f);
-    lines << QStringLiteral("%1 ausgewertet: %2, %3")
-                 .arg(counted(qint64(listedDetectors(s).size()), "Melder", "Melder"),
-                      counted(SiteCheck::countOf(findings, SiteCheck::Kind::Fehler), "Fehler",
-                              "Fehler"),
-                      counted(SiteCheck::countOf(findings, SiteCheck::Kind::Hinweis), "Hinweis",
-                              "Hinweise"));
+    lines << summaryText(s, findings);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString summaryText(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings)
+{
+    return QStringLiteral("%1 ausgewertet: %2, %3")
+        .arg(
+            counted(qint64(listedDetectors(s).size()), "Melder", "Melder"),
+            counted(SiteCheck::countOf(findings, SiteCheck::Kind::Fehler), "Fehler", "Fehler"),
+            counted(SiteCheck::countOf(findings, SiteCheck::Kind::Hinweis), "Hinweis", "Hinweise"));
 }
 
 QJsonObject reportJson(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings)
@@ -213,6 +245,48 @@ QJsonObject reportJson(const Snapshot& s, const std::vector<SiteCheck::Finding>&
         {QStringLiteral("findings"), judged},
         {QStringLiteral("errors"), SiteCheck::countOf(findings, SiteCheck::Kind::Fehler)},
         {QStringLiteral("notes"), SiteCheck::countOf(findings, SiteCheck::Kind::Hinweis)}};
+}
+
+QJsonObject reportJson(const Snapshot& s, const std::vector<SiteCheck::Finding>& findings,
+                       const Timeline& timeline)
+{
+    QJsonObject json = reportJson(s, findings);
+    QJsonArray listed = json[QStringLiteral("detectors")].toArray();
+    const int bins = timeline.binsUpTo(s.run.end);
+    QJsonArray rows;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        QJsonObject o = listed[i].toObject();
+        const int n = o[QStringLiteral("detector")].toInt();
+        const DetectorStats& d = s.detectors[std::size_t(n)];
+        o[QStringLiteral("errorSince")] =
+            d.errorSince
+                ? QJsonValue(
+                      QDateTime::fromMSecsSinceEpoch(*d.errorSince).toString(Qt::ISODateWithMs))
+                : QJsonValue();
+        listed[i] = o;
+        QJsonArray counts;
+        QJsonArray marks;
+        for (int b = 0; b < bins; ++b) {
+            counts.append(double(timeline.count(n, b)));
+            marks.append(int(timeline.flags(n, b)));
+        }
+        // The silence since then is drawn from this moment: to the millisecond.
+        rows.append(QJsonObject{{QStringLiteral("detector"), n},
+                                {QStringLiteral("lastHeard"),
+                                 d.heard() ? QJsonValue(QDateTime::fromMSecsSinceEpoch(d.lastHeard)
+                                                            .toString(Qt::ISODateWithMs))
+                                           : QJsonValue()},
+                                {QStringLiteral("counts"), counts},
+                                {QStringLiteral("marks"), marks}});
+    }
+    json[QStringLiteral("detectors")] = listed;
+    json[QStringLiteral("timeline")] =
+        QJsonObject{{QStringLiteral("origin"),
+                     QDateTime::fromMSecsSinceEpoch(timeline.origin()).toString(Qt::ISODateWithMs)},
+                    {QStringLiteral("binMilliseconds"), double(timeline.binWidth())},
+                    {QStringLiteral("bins"), bins},
+                    {QStringLiteral("detectors"), rows}};
+    return json;
 }
 
 } // namespace Survey

@@ -36,6 +36,18 @@ void Timeline::cover(Msecs at)
     }
 }
 
+void Timeline::restore(Msecs origin, Msecs binWidth)
+{
+    reset(origin);
+    width = std::max<Msecs>(binWidth, 1);
+}
+
+void Timeline::setBin(int detector, int bin, std::uint32_t count, std::uint8_t flags)
+{
+    counts[index(detector, bin)] = count;
+    marks[index(detector, bin)] = flags;
+}
+
 int Timeline::binOf(Msecs at) const
 {
     return int(std::clamp<Msecs>((at - start) / width, 0, binCount - 1));

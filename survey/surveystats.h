@@ -64,6 +64,9 @@ public:
     void reset(Msecs origin);
     void addInfo(int detector, Msecs at);
     void mark(int detector, Msecs from, Msecs to, Flag flag);
+    // Rebuilds stored bins: reset to an origin and a bin width, then each bin.
+    void restore(Msecs origin, Msecs binWidth);
+    void setBin(int detector, int bin, std::uint32_t count, std::uint8_t flags);
 
     Msecs origin() const { return start; }
     Msecs binWidth() const { return width; }

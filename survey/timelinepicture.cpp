@@ -270,9 +270,10 @@ QByteArray TimelinePicture::svg() const
     return out;
 }
 
-QImage TimelinePicture::image() const
+QImage TimelinePicture::image(qreal scale) const
 {
-    QImage picture(width, pictureHeight, QImage::Format_RGB32);
+    QImage picture(qRound(width * scale), qRound(pictureHeight * scale), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(scale);
     QPainter painter(&picture);
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(12);

@@ -51,7 +51,8 @@ public:
     static QColor colourOf(Role role);
 
     QByteArray svg() const;
-    QImage image() const;
+    // Painted at `scale` times the size, for print (device pixel ratio set).
+    QImage image(qreal scale = 1) const;
     // Writes SVG for a name ending in .svg, else PNG; false with `error` set.
     bool save(const QString& path, QString& error) const;
 

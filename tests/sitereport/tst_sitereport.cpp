@@ -1,5 +1,8 @@
 #include "sitefolder.h"
+#include "surveyreport.h"
+#include "surveystats.h"
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -135,6 +138,10 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{".", "-o", "doku.pdf", "--farbe"} << 2;
         QTest::newRow("onto a folder") << QStringList{".", "-o", "ordner.pdf"} << 3;
         QTest::newRow("onto a FIFO") << QStringList{".", "-o", "fifo.html"} << 3;
+        QTest::newRow("--survey without a file")
+            << QStringList{".", "-o", "doku.pdf", "--survey="} << 2;
+        QTest::newRow("two surveys")
+            << QStringList{".", "-o", "doku.pdf", "--survey", "a.json", "--survey", "b.json"} << 2;
     }
     void refusesBadArguments()
     {
@@ -151,6 +158,118 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder.path(QStringLiteral("doku.pdf"))));
         QVERIFY(QFileInfo(folder.path(QStringLiteral("ordner.pdf"))).isDir());
         QVERIFY(!QFileInfo(folder.path(QStringLiteral("fifo.html"))).isFile());
+    }
+
+    // A survey's statistics follow the cross-reference: the run, the table in
+    // the words rk5ctl survey prints, its findings, and the timeline picture.
+    void documentsTheSurvey_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("heading") << "Empfangsstatistik Aus der Datei nacht.json.";
+        QTest::newRow("run") << "Lauf: 17.12.2026 22:00:00 bis 17.12.2026 22:10:00 (00:10:00), "
+                                "54 Rahmen, 1 Bruchstück vom Rahmen-Timer verworfen, 1 "
+                                "Empfänger-Reset";
+        QTest::newRow("tolerance") << "Max. Rückmeldezeitraum des Empfängers: 60 s";
+        QTest::newRow("detector 1") << "01 ja ja 22:00:00 22:09:40 30 00:00:20 22:00:00 2 "
+                                       "00:01:00 0 010-030 030 020-020 020";
+        QTest::newRow("detector 2 silent") << "02 ja ja 22:00:00 22:09:40 20 00:03:40 22:03:00 0 "
+                                              "00:00:00 0 100-100 100 200-200 200";
+        QTest::newRow("detector 3 never heard")
+            << "03 ja nein --:--:-- --:--:-- 0 00:10:00 22:00:00 0 00:00:00 0";
+        QTest::newRow("detector 9 unexpected")
+            << "09 nein ja 22:05:00 22:05:00 1 00:05:00 22:00:00 0 00:00:00 0";
+        QTest::newRow("Fehler never heard")
+            << "Fehler: Melder 3 wird erwartet, wurde aber nie gehört";
+        QTest::newRow("Fehler silence")
+            << "Fehler: Melder 2 war 00:03:40 lang nicht zu hören (ab 17.12.2026 22:03:00), "
+               "länger als der Empfänger toleriert (60 s)";
+        QTest::newRow("Hinweis") << "Hinweis: Melder 9 wurde gehört, steht aber nicht in der "
+                                    "Anwesenheitsliste des Empfängers";
+        QTest::newRow("summary") << "4 Melder ausgewertet: 2 Fehler, 1 Hinweis Zeitleiste";
+    }
+    void documentsTheSurvey()
+    {
+        QFETCH(QString, expected);
+        const Written& w = surveyed();
+        QVERIFY2(w.pdf.contains(expected), qPrintable(w.pdf));
+        QVERIFY2(w.html.contains(expected), qPrintable(w.html));
+        const qsizetype at = w.pdf.indexOf(expected);
+        QVERIFY(at > w.pdf.indexOf(QStringLiteral("Querverweis: Melder-Eingang")));
+        QVERIFY(at < w.pdf.indexOf(QStringLiteral("Alle Einstellungen der Dateien")));
+    }
+
+    // The picture: embedded in the HTML as a PNG (red where detector 1 was in
+    // error, grey where detector 2 was silent too long), an image in the PDF.
+    void embedsTheTimeline()
+    {
+        const Written& w = surveyed();
+        QFile file(w.folder->path(QStringLiteral("doku.html")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        const QRegularExpressionMatch data =
+            QRegularExpression(QStringLiteral("<img src=\"data:image/png;base64,([^\"]+)\""))
+                .match(html);
+        QVERIFY(data.hasMatch());
+        QVERIFY(!html.contains(QStringLiteral("src=\"http")));
+        const QImage picture =
+            QImage::fromData(QByteArray::fromBase64(data.captured(1).toLatin1()));
+        QVERIFY(picture.width() >= 1200);
+        int red = 0;
+        int grey = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2) {
+                const QRgb p = picture.pixel(x, y);
+                red += p == qRgb(220, 0, 0) ? 1 : 0;
+                grey += p == qRgb(160, 160, 160) ? 1 : 0;
+            }
+        QVERIFY(red > 100);
+        QVERIFY(grey > 100);
+
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"),
+                     {QStringLiteral("-list"), w.folder->path(QStringLiteral("doku.pdf"))});
+        QVERIFY(images.waitForFinished(30000));
+        const QString list = QString::fromUtf8(images.readAllStandardOutput());
+        // "page num type width height color comp bpc enc": lossless, not JPEG.
+        QVERIFY2(QRegularExpression(QStringLiteral(" image +%1 +%2 +rgb +3 +8 +image ")
+                                        .arg(picture.width())
+                                        .arg(picture.height()))
+                     .match(list)
+                     .hasMatch(),
+                 qPrintable(list));
+    }
+
+    // A survey that cannot be read: the document is written and says why, exit 3.
+    void unreadableSurveyExits3_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no such file
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing") << QByteArray() << "nicht gefunden";
+        QTest::newRow("broken") << QByteArray("{\"run\": {") << "kein gültiges JSON";
+        QTest::newRow("a check's JSON")
+            << QByteArray("{\"findings\": [], \"errors\": 0, \"notes\": 0}")
+            << "keine Empfangsstatistik (wie rk5ctl listen oder survey sie mit --json schreiben)";
+    }
+    void unreadableSurveyExits3()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        SiteFolder folder;
+        if (!content.isEmpty()) {
+            QFile file(folder.path(QStringLiteral("nacht.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const QString pdf =
+            run(folder,
+                {QStringLiteral("."), QStringLiteral("--survey"), QStringLiteral("nacht.json"),
+                 QStringLiteral("-o"), QStringLiteral("doku.pdf")},
+                3);
+        QVERIFY2(pdf.contains(QStringLiteral("Die Empfangsstatistik nacht.json konnte nicht "
+                                             "gelesen werden: ") +
+                              why),
+                 qPrintable(pdf));
+        QVERIFY(pdf.contains(QStringLiteral("Einstellungen: ./melder03.m01")));
     }
 
 private:
@@ -209,7 +328,55 @@ private:
         return written;
     }
 
+    // The planted site with a ten-minute survey of detectors 1 to 3 (tolerance
+    // 60 s): 1 in error for a minute, 2 silent for 220 s, 3 never heard, and
+    // 9 heard though not expected.
+    const Written& surveyed()
+    {
+        if (!survey.folder) {
+            survey.folder = std::make_unique<SiteFolder>();
+            Survey::Statistics stats;
+            std::array<bool, Survey::detectorCount + 1> expected{};
+            expected[1] = expected[2] = expected[3] = true;
+            stats.setExpected(expected);
+            stats.setTolerance(60);
+            const Survey::Msecs start =
+                QDateTime(QDate(2026, 12, 17), QTime(22, 0)).toMSecsSinceEpoch();
+            stats.start(start);
+            for (int t = 0; t < 600; t += 20) {
+                const Survey::Msecs at = start + t * 1000;
+                stats.frame({2, 0, 1, 0, std::uint8_t(t < 300 ? 10 : 30), 20, 0}, at);
+                if (t < 200 || t >= 400)
+                    stats.frame({2, 0, 2, 0, 100, 200, 0}, at);
+                if (t == 120)
+                    stats.frame({1, 1, 0, 0, 0, 1, 0}, at); // detector 1 in error
+                if (t == 180)
+                    stats.frame({1, 0, 0, 0, 0, 1, 0}, at);
+                if (t == 300)
+                    stats.frame({2, 0, 9, 0, 0, 0, 0}, at);
+                if (t == 320) {
+                    stats.frame({3, 1, 1, 2, 0, 0, 0}, at); // a receiver reset
+                    stats.fragment(at);
+                }
+            }
+            stats.end(start + 600000);
+            const Survey::Snapshot s = stats.snapshot();
+            QFile json(survey.folder->path(QStringLiteral("nacht.json")));
+            if (!json.open(QIODevice::WriteOnly))
+                return survey;
+            json.write(
+                QJsonDocument(Survey::reportJson(s, Survey::judge(s), stats.timeline())).toJson());
+            json.close();
+            const QStringList common{QStringLiteral("."), QStringLiteral("--survey"),
+                                     QStringLiteral("nacht.json"), QStringLiteral("-o")};
+            survey.pdf = run(*survey.folder, common + QStringList{QStringLiteral("doku.pdf")}, 0);
+            survey.html = run(*survey.folder, common + QStringList{QStringLiteral("doku.html")}, 0);
+        }
+        return survey;
+    }
+
     Written written;
+    Written survey;
 };
 
 QTEST_MAIN(TestSiteReport)

@@ -1,9 +1,11 @@
 #include "diagstream.h"
+#include "surveyjson.h"
 #include "surveyreport.h"
 #include "surveystats.h"
 #include "timelinepicture.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -128,6 +130,10 @@ private Q_SLOTS:
     void reportNamesEveryListedDetector();
     void timelineShowsRowsErrorsAndGaps();
     void timelinePngHasRedAndShading();
+    void jsonReadsBackTheSameSurvey_data();
+    void jsonReadsBackTheSameSurvey();
+    void jsonRefusesWhatNoSurveyWrites_data();
+    void jsonRefusesWhatNoSurveyWrites();
 };
 
 void tst_SurveyStats::statistics_data()
@@ -342,6 +348,97 @@ void tst_SurveyStats::timelinePngHasRedAndShading()
     QCOMPARE(pixel(3, 20), row);
     QCOMPARE(pixel(1, 150), grey); // 95 to 210
     QCOMPARE(pixel(1, 20), row);
+}
+
+// What the JSON holds gives the same table, findings and picture again, to
+// the millisecond: an ended run, and one saved while it goes on with an error
+// and a silence still open.
+void tst_SurveyStats::jsonReadsBackTheSameSurvey_data()
+{
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("ended") << true;
+    QTest::newRow("running") << false;
+}
+
+void tst_SurveyStats::jsonReadsBackTheSameSurvey()
+{
+    QFETCH(bool, ended);
+    Statistics stats;
+    std::array<bool, detectorCount + 1> list{};
+    list[1] = list[3] = list[6] = true;
+    stats.setExpected(list);
+    stats.setTolerance(60);
+    const QDateTime base = evening.addMSecs(437);
+    play(stats, base,
+         "0 start; 5 i1 3 17 40; 5 i3; 30 i1 1 18 41; 35 i3; 60 e1 1 3; 90 e0 1; 95 i1;"
+         " 200 i3; 210 i1; 215 i20; 230 frag; 235 reset; 250 e1 3");
+    if (ended)
+        stats.end(base.addSecs(400).toMSecsSinceEpoch());
+    const Snapshot s = stats.snapshot(base.addMSecs(400250).toMSecsSinceEpoch());
+    const auto findings = judge(s);
+    const QByteArray json = QJsonDocument(reportJson(s, findings, stats.timeline())).toJson();
+
+    QString error;
+    const auto stored = readSurveyJson(json, error);
+    QVERIFY2(stored, qPrintable(error));
+    QVERIFY(stored->timeline);
+    QCOMPARE(reportText(stored->snapshot, stored->findings), reportText(s, findings));
+    QCOMPARE(TimelinePicture(stored->snapshot, *stored->timeline).svg(),
+             TimelinePicture(s, stats.timeline()).svg());
+    QCOMPARE(stored->snapshot.detectors[3].errorSince.has_value(), !ended);
+}
+
+void tst_SurveyStats::jsonRefusesWhatNoSurveyWrites_data()
+{
+    Statistics stats;
+    stats.setTolerance(60);
+    const Snapshot s = play(stats, evening, "0 start; 5 i1; 30 i2; 60 end");
+    const QJsonObject good = reportJson(s, judge(s), stats.timeline());
+    const auto with = [&good](const QString& path, const QJsonValue& value) {
+        // "detectors.0.detector": the value at that path replaced.
+        const std::function<QJsonValue(QJsonValue, QStringList)> set =
+            [&set, &value](QJsonValue at, QStringList keys) -> QJsonValue {
+            if (keys.isEmpty())
+                return value;
+            const QString key = keys.takeFirst();
+            if (at.isArray()) {
+                QJsonArray a = at.toArray();
+                a[key.toInt()] = set(a[key.toInt()], keys);
+                return a;
+            }
+            QJsonObject o = at.toObject();
+            o[key] = set(o[key], keys);
+            return o;
+        };
+        return QJsonDocument(set(good, path.split(u'.')).toObject()).toJson();
+    };
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not JSON") << QByteArray("{\"run\": ") << "kein gültiges JSON";
+    QTest::newRow("another JSON") << QByteArray("{\"files\": []}") << "keine Empfangsstatistik";
+    QTest::newRow("an array") << QByteArray("[1, 2]") << "keine Empfangsstatistik";
+    QTest::newRow("detector 33") << with("detectors.1.detector", 33) << "\"detector\"";
+    QTest::newRow("detector twice") << with("detectors.1.detector", 1) << "zweimal";
+    QTest::newRow("negative frames") << with("run.frames", -4) << "\"frames\"";
+    QTest::newRow("a time that is none") << with("run.start", "gestern") << "\"start\"";
+    QTest::newRow("a finding of no kind")
+        << with("findings", QJsonArray{QJsonObject{{"kind", "Warnung"}, {"text", "x"}}})
+        << "weder Fehler noch Hinweis";
+    QTest::newRow("too many bins") << with("timeline.bins", 2000) << "\"bins\"";
+    QTest::newRow("counts short") << with("timeline.detectors.0.counts", QJsonArray{1})
+                                  << "Zeitleiste von Melder 1";
+    QTest::newRow("odd bin width") << with("timeline.binMilliseconds", 150) << "Breite";
+    QTest::newRow("a mark no survey sets")
+        << with("timeline.detectors.1.marks.3", 9) << "Zeitleiste von Melder 2";
+}
+
+void tst_SurveyStats::jsonRefusesWhatNoSurveyWrites()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, why);
+    QString error;
+    QVERIFY(!readSurveyJson(json, error));
+    QVERIFY2(error.contains(why), qPrintable(error));
 }
 
 QTEST_MAIN(tst_SurveyStats)
