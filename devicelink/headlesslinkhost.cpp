@@ -92,15 +92,14 @@ void HeadlessLinkHost::setTransferControlsEnabled(bool on)
 
 void HeadlessLinkHost::showSysListing(const QStringList& lines)
 {
-    listing = lines;
+    Q_UNUSED(lines);
     emit systemDataComplete();
 }
 
 void HeadlessLinkHost::setFirmwarePanel(bool visible, const QString& minVersion)
 {
-    panelShown = visible;
-    if (visible)
-        panelVersion = minVersion;
+    Q_UNUSED(visible);
+    Q_UNUSED(minVersion);
 }
 
 void HeadlessLinkHost::showdata()

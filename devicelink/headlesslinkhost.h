@@ -19,9 +19,6 @@ public:
     bool gaugeVisible() const { return gaugeShown; }
     int gauge() const { return percent; }
     bool controlsEnabled() const { return enabled; }
-    QStringList sysListing() const { return listing; }
-    bool firmwarePanelShown() const { return panelShown; }
-    QString firmwarePanelVersion() const { return panelVersion; }
 
     // LinkHost
     void armReplyTimer() override;
@@ -65,7 +62,4 @@ private:
     bool gaugeShown = false;
     int percent = 0;
     bool enabled = true;
-    QStringList listing;
-    bool panelShown = false;
-    QString panelVersion;
 };
