@@ -4,6 +4,7 @@
 //   build/bench/ctlbench [repetitions]
 #include "appstart.h"
 #include "headlesslinkhost.h"
+#include "linkdriver.h"
 #include "platformservices.h"
 #include "simprocess.h"
 #include "simulatedline.h"
@@ -106,16 +107,15 @@ double microsPerRoundTrip(const QString& trace, int readouts)
                                                      : TracingLine::wrap(simulated, trace, error));
     HeadlessLinkHost host;
     ConfigImage image;
-    TransferLink link(receiverProfile, image, *line, host);
-    QObject::connect(line.get(), &SerialLine::charactersReceived, line.get(),
-                     [&link] { link.RS232RxChar(); });
+    LinkDriver driver(receiverProfile, image, *line, host);
+    TransferLink& link = driver.link();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < readouts; ++i) {
-        link.LeseButtonClick();
-        link.quiettimerTimer(); // the line is quiet
+        link.startReadout();
+        link.quietEnd(); // the line is quiet
         emit simulated->charactersReceived();
-        link.quiettimerTimer(); // and stays quiet after the last reply
+        link.quietEnd(); // and stays quiet after the last reply
     }
     return double(clock.nsecsElapsed()) / 1e3 / (readouts * 149.0);
 }

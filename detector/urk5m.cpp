@@ -62,11 +62,6 @@ void TFRK5M::showDeviceData()
 
 // --- edit fields ------------------------------------------------------------
 
-void TFRK5M::selectText(Field f)
-{
-    field(f)->selectWholeText();
-}
-
 void TFRK5M::commitAndRefresh(Field f)
 {
     beepFor(commitField(image.EDATA, f, field(f)->text()).corrections);
@@ -81,7 +76,7 @@ void TFRK5M::SAdresseExit()
         commitField(image.EDATA, Field::SAdresse, field(Field::SAdresse)->text());
     beepFor(address.corrections);
     field(Field::Twdh)->setText(repeatIntervalText(address.value));
-    TwdhExit();
+    commitAndRefresh(Field::Twdh);
     showdata();
 }
 
@@ -91,49 +86,7 @@ void TFRK5M::TantwortExit()
     beepFor(commitField(image.EDATA, Field::Tantwort, field(Field::Tantwort)->text()).corrections);
 }
 
-// clang-format off
-void TFRK5M::SAdresseClick() { selectText(Field::SAdresse); }
-void TFRK5M::TestzyklusClick() { selectText(Field::Testzyklus); }
-void TFRK5M::TestzyklusExit() { commitAndRefresh(Field::Testzyklus); }
-void TFRK5M::TantwortClick() { selectText(Field::Tantwort); }
-void TFRK5M::TwdhClick() { selectText(Field::Twdh); }
-void TFRK5M::TwdhExit() { commitAndRefresh(Field::Twdh); }
-void TFRK5M::TwdhAnzahlClick() { selectText(Field::TwdhAnzahl); }
-void TFRK5M::TwdhAnzahlExit() { commitAndRefresh(Field::TwdhAnzahl); }
-void TFRK5M::Puls1Click() { selectText(Field::Puls1); }
-void TFRK5M::Puls1Exit() { commitAndRefresh(Field::Puls1); }
-void TFRK5M::Puls2Click() { selectText(Field::Puls2); }
-void TFRK5M::Puls2Exit() { commitAndRefresh(Field::Puls2); }
-void TFRK5M::Puls3Click() { selectText(Field::Puls3); }
-void TFRK5M::Puls3Exit() { commitAndRefresh(Field::Puls3); }
-void TFRK5M::Puls4Click() { selectText(Field::Puls4); }
-void TFRK5M::Puls4Exit() { commitAndRefresh(Field::Puls4); }
-void TFRK5M::halt1Click() { selectText(Field::halt1); }
-void TFRK5M::halt1Exit() { commitAndRefresh(Field::halt1); }
-void TFRK5M::halt2Click() { selectText(Field::halt2); }
-void TFRK5M::halt2Exit() { commitAndRefresh(Field::halt2); }
-void TFRK5M::halt3Click() { selectText(Field::halt3); }
-void TFRK5M::halt3Exit() { commitAndRefresh(Field::halt3); }
-void TFRK5M::halt4Click() { selectText(Field::halt4); }
-void TFRK5M::halt4Exit() { commitAndRefresh(Field::halt4); }
-void TFRK5M::HFkanalClick() { selectText(Field::HFkanal); }
-void TFRK5M::HFkanalExit() { commitAndRefresh(Field::HFkanal); }
-
 // --- check boxes, mode buttons, power list ----------------------------------
-
-void TFRK5M::CBdig1Click() { boxClick(Box::CBdig1); }
-void TFRK5M::CBdig2Click() { boxClick(Box::CBdig2); }
-void TFRK5M::CBdig3Click() { boxClick(Box::CBdig3); }
-void TFRK5M::CBdig4Click() { boxClick(Box::CBdig4); }
-void TFRK5M::CBret1Click() { boxClick(Box::CBret1); }
-void TFRK5M::CBret2Click() { boxClick(Box::CBret2); }
-void TFRK5M::CBret3Click() { boxClick(Box::CBret3); }
-void TFRK5M::CBret4Click() { boxClick(Box::CBret4); }
-void TFRK5M::CBnoH1Click() { boxClick(Box::CBnoH1); }
-void TFRK5M::CBnoH2Click() { boxClick(Box::CBnoH2); }
-void TFRK5M::CBnoH3Click() { boxClick(Box::CBnoH3); }
-void TFRK5M::CBnoH4Click() { boxClick(Box::CBnoH4); }
-// clang-format on
 
 void TFRK5M::boxClick(Box b)
 {

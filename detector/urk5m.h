@@ -20,49 +20,11 @@ public:
     explicit TFRK5M(SerialLine* line = nullptr, QWidget* parent = nullptr);
 
 public Q_SLOTS:
-    // Edit fields: Click selects the text; Exit commits it (on leaving the field
-    // and on Enter released).
-    void SAdresseClick();
+    // The edit fields select their text on a click themselves. Each commits
+    // on leaving the field and on Enter released; most then refresh, these two
+    // have rules of their own.
     void SAdresseExit();
-    void TestzyklusClick();
-    void TestzyklusExit();
-    void TantwortClick();
     void TantwortExit();
-    void TwdhClick();
-    void TwdhExit();
-    void TwdhAnzahlClick();
-    void TwdhAnzahlExit();
-    void Puls1Click();
-    void Puls1Exit();
-    void Puls2Click();
-    void Puls2Exit();
-    void Puls3Click();
-    void Puls3Exit();
-    void Puls4Click();
-    void Puls4Exit();
-    void halt1Click();
-    void halt1Exit();
-    void halt2Click();
-    void halt2Exit();
-    void halt3Click();
-    void halt3Exit();
-    void halt4Click();
-    void halt4Exit();
-    void HFkanalClick();
-    void HFkanalExit();
-
-    void CBdig1Click();
-    void CBdig2Click();
-    void CBdig3Click();
-    void CBdig4Click();
-    void CBret1Click();
-    void CBret2Click();
-    void CBret3Click();
-    void CBret4Click();
-    void CBnoH1Click();
-    void CBnoH2Click();
-    void CBnoH3Click();
-    void CBnoH4Click();
 
     void RBereignisClick();
     void RBzeitrasterClick();
@@ -96,7 +58,6 @@ private:
 
     EditField* field(Field f) const { return fields[std::size_t(f)]; }
     QCheckBox* box(Box b) const { return boxes[std::size_t(b)]; }
-    void selectText(Field f);
     void commitAndRefresh(Field f);
     void boxClick(Box b);
 

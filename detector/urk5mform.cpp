@@ -259,42 +259,23 @@ QGroupBox* TFRK5M::buildAnalogGroup(const QRect& geometry)
 
 void TFRK5M::connectRules()
 {
-    using Slot = void (TFRK5M::*)();
-    struct FieldRules
-    {
-        Field field;
-        Slot click;
-        Slot exit;
-    };
-    const FieldRules fieldRules[] = {
-        {Field::SAdresse, &TFRK5M::SAdresseClick, &TFRK5M::SAdresseExit},
-        {Field::Testzyklus, &TFRK5M::TestzyklusClick, &TFRK5M::TestzyklusExit},
-        {Field::Tantwort, &TFRK5M::TantwortClick, &TFRK5M::TantwortExit},
-        {Field::Twdh, &TFRK5M::TwdhClick, &TFRK5M::TwdhExit},
-        {Field::TwdhAnzahl, &TFRK5M::TwdhAnzahlClick, &TFRK5M::TwdhAnzahlExit},
-        {Field::Puls1, &TFRK5M::Puls1Click, &TFRK5M::Puls1Exit},
-        {Field::Puls2, &TFRK5M::Puls2Click, &TFRK5M::Puls2Exit},
-        {Field::Puls3, &TFRK5M::Puls3Click, &TFRK5M::Puls3Exit},
-        {Field::Puls4, &TFRK5M::Puls4Click, &TFRK5M::Puls4Exit},
-        {Field::halt1, &TFRK5M::halt1Click, &TFRK5M::halt1Exit},
-        {Field::halt2, &TFRK5M::halt2Click, &TFRK5M::halt2Exit},
-        {Field::halt3, &TFRK5M::halt3Click, &TFRK5M::halt3Exit},
-        {Field::halt4, &TFRK5M::halt4Click, &TFRK5M::halt4Exit},
-        {Field::HFkanal, &TFRK5M::HFkanalClick, &TFRK5M::HFkanalExit},
-    };
-    for (const FieldRules& r : fieldRules) {
-        connect(field(r.field), &EditField::clicked, this, r.click);
-        connect(field(r.field), &EditField::committed, this, r.exit);
+    // Every field commits and refreshes, except the two with rules of their own.
+    for (int i = 0; i < fieldCount; ++i) {
+        const auto f = Field(i);
+        EditField* edit = field(f);
+        if (f == Field::SAdresse)
+            connect(edit, &EditField::committed, this, &TFRK5M::SAdresseExit);
+        else if (f == Field::Tantwort)
+            connect(edit, &EditField::committed, this, &TFRK5M::TantwortExit);
+        else
+            connect(edit, &EditField::committed, this, [this, f] { commitAndRefresh(f); });
     }
 
     // toggled: the rule runs once per change of state, whoever made it.
-    const Slot boxRules[] = {
-        &TFRK5M::CBdig1Click, &TFRK5M::CBdig2Click, &TFRK5M::CBdig3Click, &TFRK5M::CBdig4Click,
-        &TFRK5M::CBret1Click, &TFRK5M::CBret2Click, &TFRK5M::CBret3Click, &TFRK5M::CBret4Click,
-        &TFRK5M::CBnoH1Click, &TFRK5M::CBnoH2Click, &TFRK5M::CBnoH3Click, &TFRK5M::CBnoH4Click,
-    };
-    for (int i = 0; i < boxCount; ++i)
-        connect(boxes[std::size_t(i)], &QCheckBox::toggled, this, boxRules[i]);
+    for (int i = 0; i < boxCount; ++i) {
+        const auto b = Box(i);
+        connect(box(b), &QCheckBox::toggled, this, [this, b] { boxClick(b); });
+    }
 
     onSelected(RBereignis, this, &TFRK5M::RBereignisClick);
     onSelected(RBzeitraster, this, &TFRK5M::RBzeitrasterClick);

@@ -1,51 +1,6 @@
 #include "headlesslinkhost.h"
 
-#include "transferlink.h"
-
-HeadlessLinkHost::HeadlessLinkHost(QObject* parent) : QObject(parent)
-{
-    replyTimer.setSingleShot(true);
-    resetTimer.setSingleShot(true);
-    quietTimer.setSingleShot(true);
-    // A timeout of 1000 ms must not come early: the default coarse timer may
-    // fire up to 5 % before its time.
-    replyTimer.setTimerType(Qt::PreciseTimer);
-    resetTimer.setTimerType(Qt::PreciseTimer);
-    quietTimer.setTimerType(Qt::PreciseTimer);
-    connect(&replyTimer, &QTimer::timeout, this, &HeadlessLinkHost::replyTimerExpired);
-    connect(&resetTimer, &QTimer::timeout, this, &HeadlessLinkHost::resetTimerExpired);
-    connect(&quietTimer, &QTimer::timeout, this, &HeadlessLinkHost::quietTimerExpired);
-}
-
-void HeadlessLinkHost::armReplyTimer()
-{
-    replyTimer.start(TransferLink::replyTimeoutMs);
-}
-
-void HeadlessLinkHost::stopReplyTimer()
-{
-    replyTimer.stop();
-}
-
-void HeadlessLinkHost::startResetTimer()
-{
-    resetTimer.start(TransferLink::resetWindowMs);
-}
-
-void HeadlessLinkHost::stopResetTimer()
-{
-    resetTimer.stop();
-}
-
-void HeadlessLinkHost::armQuietTimer(int ms)
-{
-    quietTimer.start(ms);
-}
-
-void HeadlessLinkHost::stopQuietTimer()
-{
-    quietTimer.stop();
-}
+HeadlessLinkHost::HeadlessLinkHost(QObject* parent) : QObject(parent) {}
 
 void HeadlessLinkHost::showGauge(bool visible)
 {
@@ -55,11 +10,6 @@ void HeadlessLinkHost::showGauge(bool visible)
 void HeadlessLinkHost::setGauge(int value)
 {
     percent = value;
-}
-
-void HeadlessLinkHost::showProgress(const TransferProgress& progress)
-{
-    emit progressChanged(progress);
 }
 
 QString HeadlessLinkHost::infoText() const
@@ -86,21 +36,18 @@ void HeadlessLinkHost::setInfoColour(InfoColour newColour)
 void HeadlessLinkHost::setTransferControlsEnabled(bool on)
 {
     enabled = on;
-    if (on)
-        emit transferEnded();
 }
 
 void HeadlessLinkHost::showSysListing(const QStringList& lines)
 {
-    listing = lines;
+    Q_UNUSED(lines);
     emit systemDataComplete();
 }
 
 void HeadlessLinkHost::setFirmwarePanel(bool visible, const QString& minVersion)
 {
-    panelShown = visible;
-    if (visible)
-        panelVersion = minVersion;
+    Q_UNUSED(visible);
+    Q_UNUSED(minVersion);
 }
 
 void HeadlessLinkHost::showdata()

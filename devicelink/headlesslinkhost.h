@@ -3,12 +3,10 @@
 #include "linkhost.h"
 
 #include <QObject>
-#include <QTimer>
 
 // A LinkHost without a window, for programs that drive TransferLink from the
-// command line: the two timers are real QTimers whose expiry is signalled, and
-// the info line, gauge, listing and firmware warning are kept as values that
-// the program reads and reports.
+// command line (through a LinkDriver): the info line and gauge are kept as
+// values that the program reads and reports.
 class HeadlessLinkHost : public QObject, public LinkHost
 {
     Q_OBJECT
@@ -19,20 +17,10 @@ public:
     bool gaugeVisible() const { return gaugeShown; }
     int gauge() const { return percent; }
     bool controlsEnabled() const { return enabled; }
-    QStringList sysListing() const { return listing; }
-    bool firmwarePanelShown() const { return panelShown; }
-    QString firmwarePanelVersion() const { return panelVersion; }
 
     // LinkHost
-    void armReplyTimer() override;
-    void stopReplyTimer() override;
-    void startResetTimer() override;
-    void stopResetTimer() override;
-    void armQuietTimer(int ms) override;
-    void stopQuietTimer() override;
     void showGauge(bool visible) override;
     void setGauge(int percent) override;
-    void showProgress(const TransferProgress& progress) override;
     QString infoText() const override;
     void setInfo(const QString& text, InfoColour colour) override;
     void setInfoText(const QString& text) override;
@@ -43,29 +31,15 @@ public:
     void showdata() override;
 
 Q_SIGNALS:
-    // Connect to TransferLink::Timer1Timer, resettimerTimer and quiettimerTimer.
-    void replyTimerExpired();
-    void resetTimerExpired();
-    void quietTimerExpired();
-    // A running transfer moved on.
-    void progressChanged(const TransferProgress& progress);
-    // A system data block is complete (the listing has been replaced).
+    // A system data block is complete.
     void systemDataComplete();
     // The link asked for the refresh that ends a readout or a verify.
     void refreshRequested();
-    // The transfer controls are enabled again: the transfer is over.
-    void transferEnded();
 
 private:
-    QTimer replyTimer;
-    QTimer resetTimer;
-    QTimer quietTimer;
     QString info;
     InfoColour colour = InfoColour::Black;
     bool gaugeShown = false;
     int percent = 0;
     bool enabled = true;
-    QStringList listing;
-    bool panelShown = false;
-    QString panelVersion;
 };

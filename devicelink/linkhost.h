@@ -5,28 +5,15 @@
 #include <QString>
 #include <QStringList>
 
-// What the transfer logic asks its window to do: timers, progress, the info
-// line, the transfer controls, the system data listing and the refresh.
+// How the transfer logic shows itself: the gauge, the info line, the transfer
+// controls, the system data listing and the refresh.
 class LinkHost
 {
 public:
     virtual ~LinkHost() = default;
 
-    // Reply timeout: stop, then start again with a full 1000 ms.
-    virtual void armReplyTimer() = 0;
-    virtual void stopReplyTimer() = 0;
-    // Reset window of 200 ms.
-    virtual void startResetTimer() = 0;
-    virtual void stopResetTimer() = 0;
-    // Quiet timer: the line must stay quiet this long (TransferLink::quiettimerTimer).
-    // Started again by each call.
-    virtual void armQuietTimer(int ms) = 0;
-    virtual void stopQuietTimer() = 0;
-
     virtual void showGauge(bool visible) = 0;
     virtual void setGauge(int percent) = 0;
-    // The phase and position of a running transfer, with every gauge step.
-    virtual void showProgress(const TransferProgress& progress) { Q_UNUSED(progress); }
 
     virtual QString infoText() const = 0;
     virtual void setInfo(const QString& text, InfoColour colour) = 0;

@@ -16,9 +16,28 @@ int percent(int index, int divisor)
 } // namespace
 
 TransferLink::TransferLink(const DeviceProfile& profile, ConfigImage& image, SerialLine& line,
-                           LinkHost& host)
-    : profile(profile), img(image), line(line), host(host)
+                           LinkHost& host, LinkControl& control)
+    : profile(profile), img(image), line(line), host(host), control(control)
 {}
+
+// Whatever path a call takes to end the transfer, the control hears of it once,
+// after the outcome is kept and shown.
+class TransferLink::EndNotice
+{
+public:
+    explicit EndNotice(TransferLink& link) : link(link), wasBusy(link.busy()) {}
+    ~EndNotice()
+    {
+        if (wasBusy && !link.busy())
+            link.control.ended();
+    }
+    EndNotice(const EndNotice&) = delete;
+    EndNotice& operator=(const EndNotice&) = delete;
+
+private:
+    TransferLink& link;
+    bool wasBusy;
+};
 
 bool TransferLink::transferRunning() const
 {
@@ -99,8 +118,8 @@ void TransferLink::closeport()
     settling = closing = false;
     compareTarget = nullptr;
     host.showGauge(false);
-    host.stopReplyTimer();
-    host.stopQuietTimer();
+    control.stopReplyTimer();
+    control.stopQuietTimer();
     host.setTransferControlsEnabled(true);
 }
 
@@ -120,11 +139,12 @@ void TransferLink::transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t
     // A failed write is reported by the line itself; the reply timeout ends the transfer.
     line.transmit(request);
     requestClock.start();
-    host.armReplyTimer();
+    control.armReplyTimer();
 }
 
-void TransferLink::progress(int value)
+void TransferLink::setProgress(int value)
 {
+    percentDone = value;
     host.setGauge(value);
     TransferProgress p;
     p.transfer = current;
@@ -132,20 +152,31 @@ void TransferLink::progress(int value)
     p.position = xferPos;
     p.total = sysMode ? profile.sysDataCount : (progMode ? profile.progCount : profile.imageSize);
     p.percent = value;
-    host.showProgress(p);
+    control.progressed(p);
 }
 
-void TransferLink::LeseButtonClick()
+TransferProgress TransferLink::progress() const
 {
-    startReadout(nullptr);
+    TransferProgress p;
+    p.transfer = current;
+    p.phase = phase();
+    p.position = xferPos;
+    p.total = sysMode ? profile.sysDataCount : (progMode ? profile.progCount : profile.imageSize);
+    p.percent = percentDone;
+    return p;
+}
+
+void TransferLink::startReadout()
+{
+    beginReadout(nullptr);
 }
 
 void TransferLink::compareReadout(ImageArray& target)
 {
-    startReadout(&target);
+    beginReadout(&target);
 }
 
-void TransferLink::startReadout(ImageArray* target)
+void TransferLink::beginReadout(ImageArray* target)
 {
     if (busy())
         return;
@@ -157,7 +188,7 @@ void TransferLink::startReadout(ImageArray* target)
     begin(current);
 }
 
-void TransferLink::ProgButtonClick()
+void TransferLink::startProgramming()
 {
     if (busy())
         return;
@@ -182,7 +213,7 @@ void TransferLink::begin(Transfer kind)
     closing = replyTaken = strayBeforeRequest = false;
     roundTripNs = 0;
     roundTrips = 0;
-    progress(0);
+    setProgress(0);
     host.setInfo(phaseText(TransferPhase::SystemData), InfoColour::Black);
     settle();
 }
@@ -193,8 +224,8 @@ void TransferLink::settle()
     droppedWhileSettling = 0;
     nudged = false;
     // The bound: a line that is not quiet within a reply timeout never will be.
-    host.armReplyTimer();
-    host.armQuietTimer(quietMs);
+    control.armReplyTimer();
+    control.armQuietTimer(quietMs);
 }
 
 void TransferLink::dropWhileSettling()
@@ -206,7 +237,7 @@ void TransferLink::dropWhileSettling()
         nudged = true;
         line.transmit(QByteArray("\x85\x00", 2));
     }
-    host.armQuietTimer(nudged ? quietAfterNudgeMs : quietMs);
+    control.armQuietTimer(nudged ? quietAfterNudgeMs : quietMs);
 }
 
 void TransferLink::sendFirstRequest()
@@ -222,17 +253,19 @@ void TransferLink::sendFirstRequest()
     transmit(cmdReadSys, 0);
 }
 
-void TransferLink::quiettimerTimer()
+void TransferLink::quietEnd()
 {
-    host.stopQuietTimer();
+    const EndNotice notice(*this);
+    control.stopQuietTimer();
     if (settling)
         sendFirstRequest();
     else if (closing)
         finishTransfer();
 }
 
-void TransferLink::BresetClick()
+void TransferLink::sendReset()
 {
+    const EndNotice notice(*this);
     // A reset ends a running transfer at once, so no reply of the old transfer can
     // be taken for a byte at the reset's address. Programming or its verify cut
     // short leaves the device unfinished: the end of the reset window says so.
@@ -249,13 +282,14 @@ void TransferLink::BresetClick()
     transmit(cmdReadSys, resetAddr);
     host.setInfoText(phaseText(TransferPhase::Reset));
     resetWindow = true;
-    host.startResetTimer();
-    host.stopReplyTimer();
+    control.startResetTimer();
+    control.stopReplyTimer();
 }
 
-void TransferLink::resettimerTimer()
+void TransferLink::resetWindowEnd()
 {
-    host.stopResetTimer();
+    const EndNotice notice(*this);
+    control.stopResetTimer();
     resetWindow = false;
     closeport();
     if (cutShort != TransferPhase::Idle) {
@@ -271,6 +305,7 @@ void TransferLink::resettimerTimer()
 
 void TransferLink::cancel()
 {
+    const EndNotice notice(*this);
     if (!transferRunning())
         return;
     const TransferPhase was = phase();
@@ -285,8 +320,9 @@ void TransferLink::cancel()
         last = o;
 }
 
-void TransferLink::RS232RxChar()
+void TransferLink::receive()
 {
+    const EndNotice notice(*this);
     line.clearOutput();
     std::uint8_t b = 0;
     while (line.readByte(b)) {
@@ -326,8 +362,8 @@ void TransferLink::disturbed()
         // Once more from the start: what is still on its way is dropped while the
         // line settles.
         retried = true;
-        host.stopReplyTimer();
-        host.stopQuietTimer();
+        control.stopReplyTimer();
+        control.stopQuietTimer();
         begin(current);
         return;
     }
@@ -342,10 +378,11 @@ void TransferLink::fail(Outcome::Kind kind)
     systemBeep();
 }
 
-void TransferLink::Timer1Timer()
+void TransferLink::replyTimeout()
 {
+    const EndNotice notice(*this);
     if (!transferRunning()) {
-        host.stopReplyTimer();
+        control.stopReplyTimer();
         return;
     }
     if (closing) {
@@ -363,7 +400,7 @@ void TransferLink::Timer1Timer()
 
 void TransferLink::storeReceived(std::uint8_t b, int divisor)
 {
-    progress(percent(xferPos, divisor));
+    setProgress(percent(xferPos, divisor));
     img.RXTXData[xferPos] = b;
     ++xferPos;
 }
@@ -434,7 +471,7 @@ void TransferLink::awaitQuietEnd()
     closing = true;
     const qint64 roundTripMs = roundTrips ? roundTripNs / roundTrips / 1000000 : 0;
     const qint64 wanted = std::min<qint64>(2 * roundTripMs + quietMs, replyTimeoutMs);
-    host.armQuietTimer(int(std::max<qint64>(wanted - requestClock.elapsed(), 1)));
+    control.armQuietTimer(int(std::max<qint64>(wanted - requestClock.elapsed(), 1)));
 }
 
 void TransferLink::finishTransfer()
@@ -473,7 +510,7 @@ void TransferLink::progStep(std::uint8_t b)
     // ends the transfer at this cell.
     if (b != img.EDATA[xferPos])
         return;
-    progress(percent(xferPos, progProgressDivisor));
+    setProgress(percent(xferPos, progProgressDivisor));
     ++xferPos;
     if (xferPos < profile.progCount) {
         transmit(cmdWriteImage, xferPos, img.EDATA[xferPos]);

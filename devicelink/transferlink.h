@@ -2,6 +2,7 @@
 
 #include "configimage.h"
 #include "deviceprofile.h"
+#include "linkcontrol.h"
 #include "transferoutcome.h"
 
 #include <QElapsedTimer>
@@ -12,10 +13,11 @@ class LinkHost;
 class SerialLine;
 
 // The request/reply protocol with a device: readout, programming with echo
-// check and verify, and the reset request. Driven by the window's handlers
-// (button clicks, received characters, the timers); one byte of progress per
-// received reply, nothing ever waits. Reports its progress to the host and
-// ends with an Outcome, which infoLine() puts into words.
+// check and verify, and the reset request. Driven by plain calls (start a
+// transfer, characters received, a timer ran out); one byte of progress per
+// received reply, nothing ever waits. Shows its state through the host, asks
+// its control for timers, and ends with an Outcome, which infoLine() puts into
+// words. LinkDriver runs it in real time; tests call the timeouts themselves.
 //
 // A transfer sends its first request only once the line has been quiet for a
 // few byte times (a receiver may still be streaming frames), and it takes no
@@ -38,41 +40,49 @@ public:
     // More bytes than one frame while waiting for quiet: ask the device to stop.
     static constexpr int nudgeAfterBytes = 8;
 
-    TransferLink(const DeviceProfile& profile, ConfigImage& image, SerialLine& line,
-                 LinkHost& host);
+    TransferLink(const DeviceProfile& profile, ConfigImage& image, SerialLine& line, LinkHost& host,
+                 LinkControl& control);
 
-    void LeseButtonClick();
+    // A readout: the system data block, then the image into EDATA, then the refresh.
+    void startReadout();
     // A readout into `target` in place of EDATA, with the same phases, gauge,
     // messages and failures but no refresh at its end: the window's comparison
     // with the device. A completed read ends in host.comparisonRead().
     void compareReadout(ImageArray& target);
-    void ProgButtonClick();
-    void BresetClick();
-    void RS232RxChar();
-    void Timer1Timer();
-    void resettimerTimer();
-    // The quiet timer (LinkHost::armQuietTimer) has run out.
-    void quiettimerTimer();
+    // Programming: the system data block, EDATA written cell by cell with echo
+    // check, then the verify by readback.
+    void startProgramming();
+    // The reset request; ends a running transfer at once.
+    void sendReset();
+    // The line has received characters.
+    void receive();
+    // The reply timer has run out.
+    void replyTimeout();
+    // The reset window is over.
+    void resetWindowEnd();
+    // The quiet timer (LinkControl::armQuietTimer) has run out.
+    void quietEnd();
     // Ends a running transfer at once without a reset request (a program that
     // is told to stop); programming and verify end as Interrupted.
     void cancel();
 
     // A transfer or a reset window is running.
     bool busy() const;
+    // A readout, comparison, programming or verify is running (not the reset window).
+    bool transferRunning() const;
     TransferPhase phase() const;
+    // What runs and where it stands; after the end, what ran last.
+    TransferProgress progress() const;
     // How the last transfer ended.
     const Outcome& outcome() const { return last; }
-
-    std::uint8_t xferPos = 0;
-    bool readMode = false;
-    bool sysMode = false;
-    bool progMode = false;
-    bool verifyMode = false;
 
     // One line of the system data listing: " 0:  016   00010000".
     static QString sysListingLine(int index, std::uint8_t value);
 
 private:
+    // Tells the control when a call ends what was running.
+    class EndNotice;
+
     bool setupport();
     void closeport();
     void transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t data = 0);
@@ -82,8 +92,7 @@ private:
     void verifyStep(std::uint8_t b);
     void storeReceived(std::uint8_t b, int divisor);
     void checkFirmware();
-    bool transferRunning() const;
-    void startReadout(ImageArray* target);
+    void beginReadout(ImageArray* target);
     void begin(Transfer kind);
     void settle();
     void dropWhileSettling();
@@ -93,7 +102,7 @@ private:
     void finishReadout();
     void finishVerify();
     void disturbed();
-    void progress(int percent);
+    void setProgress(int percent);
     Outcome outcomeHere(Outcome::Kind kind) const;
     // Shows the outcome and keeps it; the transfer must be closed already or
     // closed right after, as each ending orders it.
@@ -104,6 +113,13 @@ private:
     ConfigImage& img;
     SerialLine& line;
     LinkHost& host;
+    LinkControl& control;
+    std::uint8_t xferPos = 0;
+    bool readMode = false;
+    bool sysMode = false;
+    bool progMode = false;
+    bool verifyMode = false;
+    int percentDone = 0;
     Transfer current = Transfer::Readout;
     Outcome last;
     bool resetWindow = false;

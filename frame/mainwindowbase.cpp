@@ -59,8 +59,7 @@ QPushButton* transferButton(QWidget* parent, const char* name, const QString& te
 
 MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialLine,
                                QWidget* parent)
-    : QMainWindow(parent), prof(profile), line(serialLine ? serialLine : new QSerialPortLine),
-      link(profile, image, *line, *this)
+    : QMainWindow(parent), prof(profile), line(serialLine ? serialLine : new QSerialPortLine)
 {
     setObjectName(QLatin1String(profile.programName));
     setWindowTitle(QString::fromUtf8(profile.windowCaption));
@@ -72,21 +71,13 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
 
     line->setParent(nullptr);
     line->setObjectName(QStringLiteral("RS232"));
-    connect(line.get(), &SerialLine::charactersReceived, this, &MainWindowBase::RS232RxChar);
+    driver = new LinkDriver(profile, image, *line, *this, this);
     // Queued: the message must not open while a handler of the line is running.
     connect(line.get(), &SerialLine::lineError, this, &MainWindowBase::showLineError,
             Qt::QueuedConnection);
 
-    Timer1 = singleShotTimer(this, "Timer1", TransferLink::replyTimeoutMs);
-    connect(Timer1, &QTimer::timeout, this, &MainWindowBase::Timer1Timer);
     inittimer = singleShotTimer(this, "inittimer", 300);
     connect(inittimer, &QTimer::timeout, this, &MainWindowBase::inittimerTimer);
-    resettimer = singleShotTimer(this, "resettimer", TransferLink::resetWindowMs);
-    connect(resettimer, &QTimer::timeout, this, &MainWindowBase::resettimerTimer);
-    quiettimer = singleShotTimer(this, "quiettimer", TransferLink::quietMs);
-    // A few milliseconds must not come early or late by a coarse timer's slack.
-    quiettimer->setTimerType(Qt::PreciseTimer);
-    connect(quiettimer, &QTimer::timeout, this, &MainWindowBase::quiettimerTimer);
 
     OpenDialog1 = {QStringLiteral("Datei Laden"), QString::fromUtf8(profile.openFilter),
                    QLatin1String(profile.fileExtension), QLatin1String(profile.defaultFileName),
@@ -298,7 +289,6 @@ void MainWindowBase::buildStatusBar()
 void MainWindowBase::FormCreate()
 {
     setDefaultImage(image, prof);
-    link.readMode = link.sysMode = link.progMode = false;
     info->clear();
     OpenDialog1.fileName = QLatin1String(prof.newFileName);
     showdata();
@@ -425,77 +415,32 @@ void MainWindowBase::showLineError(const QString& message)
 
 void MainWindowBase::LeseButtonClick()
 {
-    link.LeseButtonClick();
-    if (link.readMode)
+    link().startReadout();
+    // A readout or comparison that runs (whether started now or before) rests the form.
+    const Transfer running = link().progress().transfer;
+    if (link().transferRunning() && running != Transfer::Programming)
         lockSettings();
 }
 
 void MainWindowBase::ProgButtonClick()
 {
-    link.ProgButtonClick();
-    if (link.progMode)
+    link().startProgramming();
+    // Programming rests the form from its start; its verify keeps it resting.
+    const TransferProgress running = link().progress();
+    if (link().transferRunning() && running.transfer == Transfer::Programming &&
+        running.phase != TransferPhase::Verify)
         lockSettings();
 }
 
 bool MainWindowBase::programmingRuns() const
 {
-    const TransferPhase phase = link.phase();
+    const TransferPhase phase = driver->link().phase();
     return phase == TransferPhase::Programming || phase == TransferPhase::Verify;
 }
 
 void MainWindowBase::BresetClick()
 {
-    link.BresetClick();
-}
-
-void MainWindowBase::RS232RxChar()
-{
-    link.RS232RxChar();
-}
-
-void MainWindowBase::Timer1Timer()
-{
-    link.Timer1Timer();
-}
-
-void MainWindowBase::resettimerTimer()
-{
-    link.resettimerTimer();
-}
-
-void MainWindowBase::quiettimerTimer()
-{
-    link.quiettimerTimer();
-}
-
-void MainWindowBase::armReplyTimer()
-{
-    Timer1->start(TransferLink::replyTimeoutMs);
-}
-
-void MainWindowBase::stopReplyTimer()
-{
-    Timer1->stop();
-}
-
-void MainWindowBase::startResetTimer()
-{
-    resettimer->start(TransferLink::resetWindowMs);
-}
-
-void MainWindowBase::stopResetTimer()
-{
-    resettimer->stop();
-}
-
-void MainWindowBase::armQuietTimer(int ms)
-{
-    quiettimer->start(ms);
-}
-
-void MainWindowBase::stopQuietTimer()
-{
-    quiettimer->stop();
+    link().sendReset();
 }
 
 void MainWindowBase::showGauge(bool visible)

@@ -2,6 +2,7 @@
 
 #include "configimage.h"
 #include "deviceprofile.h"
+#include "linkdriver.h"
 #include "linkhost.h"
 #include "platformservices.h"
 #include "settingscatalogue.h"
@@ -53,6 +54,8 @@ public:
 
     const DeviceProfile& profile() const { return prof; }
     SerialLine& RS232() const { return *line; }
+    // The transfer engine the window's buttons drive; its timeouts may be called directly.
+    TransferLink& transferLink() { return driver->link(); }
 
     ConfigImage image; // EDATA, VDATA, RXTXData, SDATA
     FileDialogSettings OpenDialog1;
@@ -64,10 +67,6 @@ public Q_SLOTS:
     void LeseButtonClick();
     void ProgButtonClick();
     void BresetClick();
-    void RS232RxChar();
-    void Timer1Timer();
-    void resettimerTimer();
-    void quiettimerTimer();
     void inittimerTimer();
     void urladdDblClick();
     void Exit1Click();
@@ -122,12 +121,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // LinkHost
-    void armReplyTimer() override;
-    void stopReplyTimer() override;
-    void startResetTimer() override;
-    void stopResetTimer() override;
-    void armQuietTimer(int ms) override;
-    void stopQuietTimer() override;
     void showGauge(bool visible) override;
     void setGauge(int percent) override;
     QString infoText() const override;
@@ -169,7 +162,9 @@ private:
 
     const DeviceProfile& prof;
     std::unique_ptr<SerialLine> line;
-    TransferLink link;
+    // Owns the transfer's timers and its part of the line's events.
+    LinkDriver* driver = nullptr;
+    TransferLink& link() { return driver->link(); }
 
     QLabel* info = nullptr;
     QLabel* infodetail = nullptr; // the cause of a failure, under the info line
@@ -202,10 +197,7 @@ private:
     QAction* MVergleich = nullptr;
     ImageArray comparedImage{}; // what the last comparison read from the device
 
-    QTimer* Timer1 = nullptr;
     QTimer* inittimer = nullptr;
-    QTimer* resettimer = nullptr;
-    QTimer* quiettimer = nullptr;
 
     TFSelectPort* portDialog = nullptr;
 

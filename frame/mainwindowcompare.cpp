@@ -8,7 +8,7 @@
 
 void MainWindowBase::MVergleichClick()
 {
-    link.compareReadout(comparedImage);
+    link().compareReadout(comparedImage);
 }
 
 void MainWindowBase::comparisonRead(bool checksumOk)

@@ -103,7 +103,7 @@ private:
 };
 
 // The window as the link sees it, with the checks on what the link asks of it.
-class FakeHost : public LinkHost
+class FakeHost : public LinkHost, public LinkControl
 {
 public:
     void armReplyTimer() override { replyTimer = true; }
@@ -181,7 +181,7 @@ class Driver
 {
 public:
     Driver(const DeviceProfile& profile, std::uint8_t setup, std::uint8_t seed)
-        : profile(profile), line(profile), link(profile, image, line, host)
+        : profile(profile), line(profile), link(profile, image, line, host, host)
     {
         const int cell = seed % profile.progCount;
         line.sysData[0] = std::uint8_t(profile.deviceCode + ((setup & 0x04) ? 1 : 0));
@@ -205,13 +205,13 @@ public:
         while (!input.atEnd()) {
             switch (input.next() % 11) {
             case 0:
-                step([this] { link.LeseButtonClick(); }, Event::Start);
+                step([this] { link.startReadout(); }, Event::Start);
                 break;
             case 1:
-                step([this] { link.ProgButtonClick(); }, Event::Start);
+                step([this] { link.startProgramming(); }, Event::Start);
                 break;
             case 2:
-                step([this] { link.BresetClick(); }, Event::Reset);
+                step([this] { link.sendReset(); }, Event::Reset);
                 break;
             case 3:
                 for (int n = input.next() + 1; n > 0 && line.pending; --n)
@@ -229,11 +229,11 @@ public:
                 break;
             case 7:
                 if (host.replyTimer)
-                    step([this] { link.Timer1Timer(); }, Event::Other);
+                    step([this] { link.replyTimeout(); }, Event::Other);
                 break;
             case 8:
                 if (host.resetTimer)
-                    step([this] { link.resettimerTimer(); }, Event::Other);
+                    step([this] { link.resetWindowEnd(); }, Event::Other);
                 break;
             case 9:
                 line.failNextOpen = true;
@@ -241,7 +241,7 @@ public:
             case 10:
                 if (host.quietTimer) {
                     host.quietTimer = false;
-                    step([this] { link.quiettimerTimer(); }, Event::Quiet);
+                    step([this] { link.quietEnd(); }, Event::Quiet);
                 }
                 break;
             }
@@ -263,14 +263,15 @@ private:
             line.rx.push_back(*extra);
             clean = false;
         }
-        step([this] { link.RS232RxChar(); }, Event::Reply);
+        step([this] { link.receive(); }, Event::Reply);
     }
 
     template <typename Action> void step(Action action, Event event)
     {
         const bool wasBusy = link.busy();
-        const bool wasReading = link.readMode;
-        const bool wasVerifying = link.verifyMode;
+        const TransferProgress was = link.progress();
+        const bool wasReading = link.transferRunning() && was.transfer != Transfer::Programming;
+        const bool wasVerifying = link.transferRunning() && was.phase == TransferPhase::Verify;
         const ImageArray before = image.EDATA;
         const int refreshesBefore = host.refreshes;
         if (event == Event::Start && !wasBusy) {
@@ -312,7 +313,8 @@ private:
                 // Programming stores the checksum before it sends anything.
                 ImageArray expected = before;
                 storeChecksum(expected, profile);
-                FUZZ_CHECK(image.EDATA == expected && link.progMode);
+                FUZZ_CHECK(image.EDATA == expected && link.transferRunning() &&
+                           link.progress().transfer == Transfer::Programming);
             } else {
                 FUZZ_CHECK(refreshed);
             }

@@ -58,11 +58,6 @@ QString TFRK5EOC1::storedValueNote(const EditField* field) const
 
 // --- editing rules ------------------------------------------------------------
 
-void TFRK5EOC1::QClick(int n)
-{
-    row(n).Q->selectWholeText();
-}
-
 void TFRK5EOC1::QExit(int n)
 {
     // Only this field and its two cells change: no refresh follows.
@@ -96,22 +91,12 @@ void TFRK5EOC1::CBeClick(int n)
     flagClicked(Flag::On, n, row(n).CBe->isChecked());
 }
 
-void TFRK5EOC1::FehlerblinkClick()
-{
-    Fehlerblink->selectWholeText();
-}
-
 void TFRK5EOC1::FehlerblinkExit()
 {
     beepFor(
         OutputSettings::storeTime(image.EDATA, OutputSettings::blinkTimeCell, Fehlerblink->text())
             .corrections);
     showdata();
-}
-
-void TFRK5EOC1::ResetTestClick()
-{
-    ResetTest->selectWholeText();
 }
 
 void TFRK5EOC1::ResetTestExit()

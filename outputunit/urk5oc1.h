@@ -15,6 +15,7 @@ class QLabel;
 //
 // The handlers of the sixteen rows take the output number n (1..16): `QExit(n)`
 // is `Q`n's exit and Enter rule, `CBFEClick(n)` the click rule of `CBFE`n, and so on.
+// The edit fields select their text on a click themselves.
 class TFRK5EOC1 : public MainWindowBase
 {
     Q_OBJECT
@@ -22,14 +23,11 @@ public:
     explicit TFRK5EOC1(SerialLine* line = nullptr, QWidget* parent = nullptr);
 
 public Q_SLOTS:
-    void QClick(int n);
     void QExit(int n);
     void CBFEClick(int n);
     void CBFClick(int n);
     void CBeClick(int n);
-    void FehlerblinkClick();
     void FehlerblinkExit();
-    void ResetTestClick();
     void ResetTestExit();
 
 protected:

@@ -235,14 +235,11 @@ void TFRK5EOC1::connectRules()
 {
     for (int n = 1; n <= OutputSettings::outputCount; ++n) {
         const Row& r = row(n);
-        connect(r.Q, &EditField::clicked, this, [this, n] { QClick(n); });
         connect(r.Q, &EditField::committed, this, [this, n] { QExit(n); });
         connect(r.CBFE, &QCheckBox::toggled, this, [this, n] { CBFEClick(n); });
         connect(r.CBF, &QCheckBox::toggled, this, [this, n] { CBFClick(n); });
         connect(r.CBe, &QCheckBox::toggled, this, [this, n] { CBeClick(n); });
     }
-    connect(Fehlerblink, &EditField::clicked, this, &TFRK5EOC1::FehlerblinkClick);
     connect(Fehlerblink, &EditField::committed, this, &TFRK5EOC1::FehlerblinkExit);
-    connect(ResetTest, &EditField::clicked, this, &TFRK5EOC1::ResetTestClick);
     connect(ResetTest, &EditField::committed, this, &TFRK5EOC1::ResetTestExit);
 }

@@ -29,13 +29,10 @@ TFRK5E::TFRK5E(SerialLine* line, QWidget* parent, SerialLine* diagnosticLine)
     if (diagnosticLine)
         diagnosticLine->setParent(this);
     buildSettingsForm();
-    connect(timeout, &EditField::clicked, this, &TFRK5E::timeoutClick);
+    // The edit fields select their text on a click themselves; each commits here.
     connect(timeout, &EditField::committed, this, &TFRK5E::timeoutExit);
-    connect(raster, &EditField::clicked, this, &TFRK5E::rasterClick);
     connect(raster, &EditField::committed, this, &TFRK5E::rasterExit);
-    connect(HFkanal, &EditField::clicked, this, &TFRK5E::HFkanalClick);
     connect(HFkanal, &EditField::committed, this, &TFRK5E::HFkanalExit);
-    connect(zusmul, &EditField::clicked, this, &TFRK5E::zusmulClick);
     connect(zusmul, &EditField::committed, this, &TFRK5E::zusmulExit);
     FormCreate();
     if (auto* menuItem = findChild<QAction*>(QStringLiteral("MDiagnose")))

@@ -42,11 +42,6 @@ public Q_SLOTS:
     void RBminClick();
     void RBstdClick();
     void HFpowerChange(int index);
-    // Click rules of the edit fields: the field has already selected its text.
-    void timeoutClick() {}
-    void rasterClick() {}
-    void HFkanalClick() {}
-    void zusmulClick() {}
     // Exit rules: commit the typed text (also run by Enter, on key up).
     void timeoutExit();
     void rasterExit();

@@ -13,9 +13,6 @@
 
 namespace {
 
-// A Fehler found: the installation cannot work as configured.
-constexpr int faultsFound = 10;
-
 const char* const checkText =
     R"(Usage: rk5ctl check PATH... [--json]
 Checks the configuration files of one installation against each other: one
@@ -150,5 +147,5 @@ int runCheckCommand(const QStringList& arguments, const QList<QByteArray>& nativ
     }
     if (!site.failures.empty())
         return exitCode(ExitStatus::FileError);
-    return faults > 0 ? faultsFound : exitCode(ExitStatus::Ok);
+    return exitCode(faults > 0 ? ExitStatus::FaultsFound : ExitStatus::Ok);
 }

@@ -13,6 +13,7 @@ enum class ExitStatus {
     EchoFailed = 7,    // a written byte was not confirmed by its echo
     VerifyFailed = 8,  // the readback differs from the image
     ChecksumError = 9, // the image read has a wrong checksum
+    FaultsFound = 10,  // check: a Fehler found, the installation cannot work as configured
     Interrupted = 11,  // programming was stopped before its verify ended
     // program --series with a range: stopped before every value, none failed
     SeriesIncomplete = 12,

@@ -12,43 +12,35 @@ LinkSession::LinkSession(SerialLine* line, const DeviceProfile* device, Progress
     : serial(line), progress(progress), known(device), locked(device != nullptr)
 {
     serial->setParent(nullptr);
-    connect(serial.get(), &SerialLine::charactersReceived, this, [this] {
-        if (link)
-            link->RS232RxChar();
-    });
     connect(serial.get(), &SerialLine::lineError, this, &LinkSession::lineMessage);
-    connect(&host, &HeadlessLinkHost::replyTimerExpired, this, &LinkSession::onReplyTimeout);
-    connect(&host, &HeadlessLinkHost::resetTimerExpired, this, [this] {
-        if (link)
-            link->resettimerTimer();
-    });
-    connect(&host, &HeadlessLinkHost::quietTimerExpired, this, [this] {
-        if (link)
-            link->quiettimerTimer();
-    });
     connect(&host, &HeadlessLinkHost::systemDataComplete, this, [this] { systemDataSeen = true; });
-    connect(&host, &HeadlessLinkHost::progressChanged, this, [this](const TransferProgress& step) {
-        this->progress.show(phaseText(step.phase), step.percent);
-    });
 }
 
 LinkSession::~LinkSession()
 {
     // The link refers to the line; it goes first.
-    link.reset();
+    driver.reset();
 }
 
 void LinkSession::useProfile(const DeviceProfile& profile)
 {
-    if (current == &profile && link)
+    if (current == &profile && driver)
         return;
-    link = std::make_unique<TransferLink>(profile, image, *serial, host);
+    if (driver) {
+        driver->useProfile(profile);
+    } else {
+        driver = std::make_unique<LinkDriver>(profile, image, *serial, host);
+        connect(driver.get(), &LinkDriver::progressChanged, this,
+                [this](const TransferProgress& step) {
+                    this->progress.show(phaseText(step.phase), step.percent);
+                });
+    }
     current = &profile;
 }
 
 TransferResult LinkSession::readout()
 {
-    return run(&TransferLink::LeseButtonClick, [](const DeviceProfile&) {});
+    return run(&TransferLink::startReadout, [](const DeviceProfile&) {});
 }
 
 TransferResult LinkSession::program(const ImageArray& cells)
@@ -56,7 +48,7 @@ TransferResult LinkSession::program(const ImageArray& cells)
     // Stopped half way, programming leaves the device unfinished: a stop request
     // ends the transfer with that report, not the program in the middle of a write.
     const StopSignals stopRequest([this] { cancel(); });
-    return run(&TransferLink::ProgButtonClick, [this, &cells](const DeviceProfile& profile) {
+    return run(&TransferLink::startProgramming, [this, &cells](const DeviceProfile& profile) {
         image.EDATA = cells;
         DeviceKinds::applyRefresh(profile, image.EDATA);
     });
@@ -66,7 +58,7 @@ TransferResult LinkSession::reset()
 {
     // A reset names no device: any profile sends the same request.
     useProfile(known ? *known : receiverProfile);
-    return runOnce(&TransferLink::BresetClick);
+    return runOnce(&TransferLink::sendReset);
 }
 
 TransferResult LinkSession::run(Start start,
@@ -94,12 +86,13 @@ TransferResult LinkSession::runOnce(Start start)
 {
     systemDataSeen = false;
     QEventLoop loop;
-    connect(&host, &HeadlessLinkHost::transferEnded, &loop, &QEventLoop::quit);
-    (link.get()->*start)();
-    if (link->busy())
+    connect(driver.get(), &LinkDriver::finished, &loop, &QEventLoop::quit);
+    TransferLink& link = driver->link();
+    (link.*start)();
+    if (link.busy())
         loop.exec();
     progress.clear();
-    return resultOf(link->outcome(), *current);
+    return resultOf(link.outcome(), *current);
 }
 
 TransferResult LinkSession::resultOf(const Outcome& outcome, const DeviceProfile& profile)
@@ -132,12 +125,6 @@ TransferResult LinkSession::resultOf(const Outcome& outcome, const DeviceProfile
 
 void LinkSession::cancel()
 {
-    if (link)
-        link->cancel();
-}
-
-void LinkSession::onReplyTimeout()
-{
-    if (link)
-        link->Timer1Timer();
+    if (driver)
+        driver->link().cancel();
 }

@@ -3,6 +3,7 @@
 #include "configimage.h"
 #include "exitstatus.h"
 #include "headlesslinkhost.h"
+#include "linkdriver.h"
 #include "transferoutcome.h"
 
 #include <QString>
@@ -11,7 +12,6 @@
 
 class ProgressLine;
 class SerialLine;
-class TransferLink;
 
 // The outcome of one transfer: its status and the message the window's info
 // line would show (with the cause where the line gives one).
@@ -22,7 +22,7 @@ struct TransferResult
     bool ok() const { return status == ExitStatus::Ok; }
 };
 
-// The device link of rk5ctl: a TransferLink on a headless host, each transfer
+// The device link of rk5ctl: a LinkDriver on a headless host, each transfer
 // run to its end in a local event loop. The device is the one given, or the one
 // the first system data block names: a refused block of a known other device
 // restarts the transfer with that device's profile.
@@ -63,13 +63,12 @@ private:
     TransferResult run(Start start, const std::function<void(const DeviceProfile&)>& prepare);
     TransferResult runOnce(Start start);
     void useProfile(const DeviceProfile& profile);
-    void onReplyTimeout();
 
     std::unique_ptr<SerialLine> serial;
     HeadlessLinkHost host;
-    std::unique_ptr<TransferLink> link;
+    std::unique_ptr<LinkDriver> driver;
     ProgressLine& progress;
-    const DeviceProfile* current = nullptr; // the profile of `link`
+    const DeviceProfile* current = nullptr; // the profile of `driver`
     const DeviceProfile* known = nullptr;
     bool systemDataSeen = false;
     bool locked = false;

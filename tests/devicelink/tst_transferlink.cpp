@@ -1,4 +1,5 @@
 #include "beepcounter.h"
+#include "linkcontrol.h"
 #include "linkhost.h"
 #include "simulatedline.h"
 #include "testdata.h"
@@ -16,8 +17,8 @@ Q_DECLARE_METATYPE(TransferPhase)
 
 namespace {
 
-// Records what the transfer asks of its window.
-class RecordingHost : public LinkHost
+// Records what the transfer asks of its window and its timers.
+class RecordingHost : public LinkHost, public LinkControl
 {
 public:
     void armReplyTimer() override { replyTimer = true; }
@@ -125,7 +126,7 @@ Type typeOf(const DeviceProfile* profile)
 struct Bench
 {
     explicit Bench(const DeviceProfile& profile, Type deviceType)
-        : profile(profile), line(deviceType), link(profile, image, line, host)
+        : profile(profile), line(deviceType), link(profile, image, line, host, host)
     {}
     explicit Bench(const DeviceProfile& profile) : Bench(profile, typeOf(&profile)) {}
 
@@ -135,7 +136,7 @@ struct Bench
     {
         for (;;) {
             while (line.hasPending())
-                link.RS232RxChar();
+                link.receive();
             if (!quiet())
                 return;
         }
@@ -146,13 +147,13 @@ struct Bench
         if (host.quietMs < 0)
             return false;
         host.quietMs = -1;
-        link.quiettimerTimer();
+        link.quietEnd();
         return true;
     }
     void timeout()
     {
         QVERIFY(host.replyTimer);
-        link.Timer1Timer();
+        link.replyTimeout();
     }
     QByteArray request(int i) const { return line.requests.value(i); }
 
@@ -168,7 +169,7 @@ struct Bench
 struct DirtyBench
 {
     explicit DirtyBench(const DeviceProfile& profile = receiverProfile)
-        : link(profile, image, line, host)
+        : link(profile, image, line, host, host)
     {
         line.device.eeprom = randomImage();
         line.device.fixChecksum();
@@ -180,14 +181,14 @@ struct DirtyBench
         for (int round = 0; round < 1000 && link.busy(); ++round) {
             line.sendFrame();
             while (line.hasPending())
-                link.RS232RxChar();
+                link.receive();
             if (host.quietMs >= 0 && !line.streaming) {
                 host.quietMs = -1;
-                link.quiettimerTimer();
+                link.quietEnd();
             }
         }
         if (link.busy() && host.replyTimer)
-            link.Timer1Timer(); // no end in sight: the reply timeout runs out
+            link.replyTimeout(); // no end in sight: the reply timeout runs out
     }
 
     ConfigImage image;
@@ -260,7 +261,7 @@ void TestTransferLink::readout()
     b.line.device.fixChecksum();
     b.image.SDATA.fill(0xAA);
 
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     QCOMPARE(b.host.info, QStringLiteral("\"read system data\""));
     QVERIFY(b.host.gaugeVisible);
     QVERIFY(!b.host.controlsEnabled);
@@ -296,7 +297,7 @@ void TestTransferLink::readoutChecksumError()
     Bench b(receiverProfile);
     b.line.device.eeprom = randomImage();
     b.line.device.spoilChecksum();
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     b.run();
     QCOMPARE(b.image.EDATA, b.line.device.eeprom);
     QCOMPARE(b.host.info, QStringLiteral("EEPROM Checksum-Fehler"));
@@ -332,7 +333,7 @@ void TestTransferLink::programmingAndVerify()
     b.line.device.eeprom = deviceBefore;
     b.image.EDATA = randomImage();
 
-    b.link.ProgButtonClick();
+    b.link.startProgramming();
     const ImageArray sent = b.image.EDATA;
     QVERIFY2(checksumOk(sent, *profile), "the checksum is stored before the first request");
     b.run();
@@ -374,7 +375,7 @@ void TestTransferLink::verifyFailureRestoresProgrammedImage()
     b.image.EDATA = randomImage();
     for (int i = 100; i < 128; ++i)
         b.image.EDATA[i] = std::uint8_t(b.line.device.eeprom[i] ^ 0x55);
-    b.link.ProgButtonClick();
+    b.link.startProgramming();
     const ImageArray sent = b.image.EDATA;
     b.run();
     QCOMPARE(b.image.EDATA, sent);
@@ -414,7 +415,7 @@ void TestTransferLink::timeouts()
     b.line.device.faults.silentAfter = silentAfter;
     b.line.device.faults.wrongEchoAt = wrongEchoAt;
     const ImageArray before = b.image.EDATA;
-    programming ? b.link.ProgButtonClick() : b.link.LeseButtonClick();
+    programming ? b.link.startProgramming() : b.link.startReadout();
     b.run();
     QCOMPARE(b.line.requests.size(), requests);
     QVERIFY(b.link.busy());
@@ -431,7 +432,7 @@ void TestTransferLink::timeouts()
 void TestTransferLink::wrongDevice()
 {
     Bench b(receiverProfile, Type::OutputUnit);
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     b.run();
     QCOMPARE(b.line.requests.size(), 21);
     QCOMPARE(b.host.info, QString::fromUtf8(receiverProfile.wrongDeviceText));
@@ -439,7 +440,7 @@ void TestTransferLink::wrongDevice()
     QCOMPARE(int(b.image.SDATA[0]), 33);
     QCOMPARE(b.host.listing.size(), 21);
     QCOMPARE(b.host.listing.first(), QStringLiteral(" 0:  033   00100001"));
-    QCOMPARE(int(b.link.xferPos), 255);
+    QCOMPARE(b.link.progress().position, 255);
     QCOMPARE(b.host.refreshes, 0);
     verifyIdle(b);
 }
@@ -450,7 +451,7 @@ void TestTransferLink::detectorFirmwareWarning()
     Bench b(detectorProfile);
     b.line.device.setFirmware(1, 1);
     b.line.device.setDeviceCode(1); // refused, and still warned about
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     b.run();
     QVERIFY(b.host.panelVisible);
     QCOMPARE(b.host.minver, QStringLiteral(" v1.02"));
@@ -458,7 +459,7 @@ void TestTransferLink::detectorFirmwareWarning()
 
     b.line.device.setFirmware(1, 2);
     b.line.device.setDeviceCode(16);
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     b.run();
     QVERIFY(!b.host.panelVisible);
     QCOMPARE(beeps.take(), 0);
@@ -466,7 +467,7 @@ void TestTransferLink::detectorFirmwareWarning()
 
     Bench receiver(receiverProfile);
     receiver.line.device.setFirmware(1, 1);
-    receiver.link.LeseButtonClick();
+    receiver.link.startReadout();
     receiver.run();
     QVERIFY(!receiver.host.panelVisible);
     QCOMPARE(beeps.take(), 0);
@@ -476,7 +477,7 @@ void TestTransferLink::reset()
 {
     Bench b(receiverProfile);
     b.host.setInfo(QStringLiteral("x"), InfoColour::Red);
-    b.link.BresetClick();
+    b.link.sendReset();
     QCOMPARE(b.line.requests, QList<QByteArray>{QByteArray("\x85\xfe")});
     QCOMPARE(b.line.device.resetCount(), 1);
     QCOMPARE(b.host.info, QStringLiteral("\"reset module\""));
@@ -484,7 +485,7 @@ void TestTransferLink::reset()
     QVERIFY(b.host.resetTimer);
     QVERIFY(!b.host.replyTimer);
     QVERIFY(!b.host.controlsEnabled);
-    b.link.resettimerTimer();
+    b.link.resetWindowEnd();
     QCOMPARE(b.host.info, QStringLiteral("Reset-Gerät"));
     QCOMPARE(b.host.colour, InfoColour::Black);
     QVERIFY(!b.host.resetTimer);
@@ -520,17 +521,17 @@ void TestTransferLink::strayBytesAreNoReplies()
     ConfigImage image;
     image.EDATA = randomImage();
     RecordingHost host;
-    TransferLink link(receiverProfile, image, line, host);
+    TransferLink link(receiverProfile, image, line, host, host);
     ImageArray programmed = image.EDATA;
     storeChecksum(programmed, receiverProfile);
     line.open(); // the bytes wait in the port, which the start reopens
     line.inject(waiting);
 
-    programming ? link.ProgButtonClick() : link.LeseButtonClick();
+    programming ? link.startProgramming() : link.startReadout();
     do {
         while (line.hasPending())
-            link.RS232RxChar();
-    } while (std::exchange(host.quietMs, -1) >= 0 && (link.quiettimerTimer(), true));
+            link.receive();
+    } while (std::exchange(host.quietMs, -1) >= 0 && (link.quietEnd(), true));
 
     // The attempt that met the stray byte, up to the request sent with it waiting.
     const int restart = behind >= 0 ? behind + 2 : 0;
@@ -551,7 +552,7 @@ void TestTransferLink::lateReplyLeavesTheFailure()
 {
     Bench b(receiverProfile);
     b.line.device.faults.neverAnswer = true;
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     b.run();
     b.timeout();
     const QString failure = timeoutText("read system data", 0);
@@ -570,7 +571,7 @@ void TestTransferLink::lateReplyLeavesTheFailure()
     b.line.device.faults.neverAnswer = false;
     b.line.device.eeprom = randomImage();
     b.line.device.fixChecksum();
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     b.run();
     QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich gelesen"));
     QCOMPARE(b.image.EDATA, b.line.device.eeprom);
@@ -591,9 +592,9 @@ void TestTransferLink::portThatCannotBeOpened()
     Bench b(receiverProfile);
     b.line.openable = {QStringLiteral("COM2")};
     const ImageArray before = b.image.EDATA;
-    (command == 0)   ? b.link.LeseButtonClick()
-    : (command == 1) ? b.link.ProgButtonClick()
-                     : b.link.BresetClick();
+    (command == 0)   ? b.link.startReadout()
+    : (command == 1) ? b.link.startProgramming()
+                     : b.link.sendReset();
     QVERIFY(b.line.requests.isEmpty());
     QCOMPARE(beeps.count, 1);
     QCOMPARE(b.host.info, QStringLiteral("!!! Fehler bei Öffnen von COM1 !!!"));
@@ -606,14 +607,14 @@ void TestTransferLink::portThatCannotBeOpened()
 void TestTransferLink::noSecondTransferOnTop()
 {
     Bench b(receiverProfile);
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     b.quiet();
     QVERIFY(!b.host.controlsEnabled);
-    b.link.ProgButtonClick();
-    b.link.LeseButtonClick();
+    b.link.startProgramming();
+    b.link.startReadout();
     QCOMPARE(b.line.requests.size(), 1);
     QCOMPARE(b.line.openCount, 1);
-    QVERIFY(!b.link.progMode);
+    QVERIFY(b.link.progress().transfer != Transfer::Programming);
     b.run();
     QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich gelesen"));
 }
@@ -622,12 +623,13 @@ void TestTransferLink::resetEndsRunningTransfer()
 {
     Bench b(receiverProfile);
     b.line.device.faults.silentAfter = 3;
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     b.run();
-    QVERIFY(b.link.readMode && b.link.sysMode);
-    b.link.BresetClick();
-    QVERIFY(!b.link.readMode && !b.link.sysMode);
-    QCOMPARE(int(b.link.xferPos), 254);
+    QVERIFY(b.link.progress().transfer == Transfer::Readout &&
+            b.link.phase() == TransferPhase::SystemData);
+    b.link.sendReset();
+    QCOMPARE(b.link.phase(), TransferPhase::Reset);
+    QCOMPARE(b.link.progress().position, 254);
     const ConfigImage before = b.image;
     const int sent = b.line.requests.size();
     b.line.inject(QByteArray("\x01\x02"));
@@ -635,7 +637,7 @@ void TestTransferLink::resetEndsRunningTransfer()
     QCOMPARE(b.line.requests.size(), sent);
     QCOMPARE(b.image.RXTXData, before.RXTXData);
     QCOMPARE(b.image.EDATA, before.EDATA);
-    b.link.resettimerTimer();
+    b.link.resetWindowEnd();
     QCOMPARE(b.host.info, QStringLiteral("Reset-Gerät"));
     verifyIdle(b);
 }
@@ -772,7 +774,7 @@ void TestTransferLink::outcomeOfTransfer()
         b.line.device.faults.readbackDiffersAt = at;
     if (fault == 4)
         b.line.device.spoilChecksum();
-    programming ? b.link.ProgButtonClick() : b.link.LeseButtonClick();
+    programming ? b.link.startProgramming() : b.link.startReadout();
     b.run();
     if (b.link.busy())
         b.timeout();
@@ -853,7 +855,7 @@ void TestTransferLink::dirtyLine()
         b.line.extra = QByteArray(1, char(programmed[std::uint8_t(follow[1])]));
     }
 
-    programming ? b.link.ProgButtonClick() : b.link.LeseButtonClick();
+    programming ? b.link.startProgramming() : b.link.startReadout();
     b.run();
 
     QVERIFY(!b.link.busy());
@@ -882,17 +884,17 @@ void TestTransferLink::quietWaitDropsAndAsksToStop()
 {
     BeepCounter beeps;
     DirtyBench b;
-    b.link.LeseButtonClick();
+    b.link.startReadout();
     QVERIFY(b.line.requests.isEmpty());
     QCOMPARE(b.host.quietMs, TransferLink::quietMs);
     QVERIFY(b.host.replyTimer); // the bound
 
     b.line.inject(QByteArray(TransferLink::nudgeAfterBytes - 1, '\x33'));
-    b.link.RS232RxChar();
+    b.link.receive();
     QVERIFY(b.line.requests.isEmpty());
     QCOMPARE(b.host.quietMs, TransferLink::quietMs);
     b.line.inject(QByteArray("\x33"));
-    b.link.RS232RxChar();
+    b.link.receive();
     QCOMPARE(b.line.requests, QList<QByteArray>{QByteArray("\x85\x00", 2)});
     QCOMPARE(b.host.quietMs, TransferLink::quietAfterNudgeMs);
     QVERIFY(!b.line.hasPending()); // its reply was dropped with the rest
@@ -900,10 +902,10 @@ void TestTransferLink::quietWaitDropsAndAsksToStop()
     // A device that does not stop: the reply timeout ends the wait.
     for (int i = 0; i < 50; ++i) {
         b.line.inject(QByteArray("\x01\x10\x85"));
-        b.link.RS232RxChar();
+        b.link.receive();
     }
     QCOMPARE(b.line.requests.size(), 1); // asked once only
-    b.link.Timer1Timer();
+    b.link.replyTimeout();
     QCOMPARE(b.link.outcome().kind, Outcome::Kind::LineBusy);
     QCOMPARE(b.host.info, QStringLiteral("\"read system data\"  Übertragungsfehler: das Gerät "
                                          "sendet ununterbrochen    ! Verbindung prüfen !"));
@@ -942,13 +944,13 @@ void TestTransferLink::resetCutsProgrammingShort()
     QFETCH(bool, red);
     Bench b(receiverProfile);
     b.line.device.faults.silentAfter = repliesBefore;
-    programming ? b.link.ProgButtonClick() : b.link.LeseButtonClick();
+    programming ? b.link.startProgramming() : b.link.startReadout();
     b.run();
     QVERIFY(b.link.busy());
-    b.link.BresetClick();
+    b.link.sendReset();
     QCOMPARE(b.line.requests.last(), QByteArray("\x85\xfe"));
     QCOMPARE(b.host.info, QStringLiteral("\"reset module\""));
-    b.link.resettimerTimer();
+    b.link.resetWindowEnd();
     QCOMPARE(b.host.info, text);
     QCOMPARE(b.host.colour, red ? InfoColour::Red : InfoColour::Black);
     QCOMPARE(b.link.outcome().kind, red ? Outcome::Kind::Interrupted : Outcome::Kind::Ok);

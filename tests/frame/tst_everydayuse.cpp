@@ -68,7 +68,7 @@ void TestEverydayUse::focusComesBackAfterTransfer()
     QTest::keyClick(during, Qt::Key_Return);
 
     if (fails)
-        t.window->Timer1Timer(); // the reply timeout, without waiting for it
+        t.window->transferLink().replyTimeout(); // the reply timeout, without waiting for it
     QTRY_VERIFY(pressed->isEnabled());
     QCOMPARE(QApplication::focusWidget(), pressed);
     QCOMPARE(t.line->device.resetCount(), 0);

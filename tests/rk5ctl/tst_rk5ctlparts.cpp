@@ -2,6 +2,7 @@
 #include "ctloptions.h"
 #include "devicekinds.h"
 #include "headlesslinkhost.h"
+#include "linkdriver.h"
 #include "testdata.h"
 #include "toolwindows.h"
 #include "traceentries.h"
@@ -110,13 +111,13 @@ void TestRk5ctlParts::traceKeepsRequestReplyOrder()
     TracingLine traced(simulated, sink);
     HeadlessLinkHost host;
     ConfigImage image;
-    TransferLink link(receiverProfile, image, traced, host);
-    connect(&traced, &SerialLine::charactersReceived, &traced, [&link] { link.RS232RxChar(); });
+    LinkDriver driver(receiverProfile, image, traced, host);
+    TransferLink& link = driver.link();
 
-    link.LeseButtonClick();
-    link.quiettimerTimer(); // the line is quiet
+    link.startReadout();
+    link.quietEnd(); // the line is quiet
     emit simulated->charactersReceived();
-    link.quiettimerTimer(); // and stays quiet after the last reply
+    link.quietEnd(); // and stays quiet after the last reply
     QCOMPARE(host.infoText(), QStringLiteral("Daten erfolgreich gelesen"));
 
     const QList<TraceEntry> traffic = trafficOf(sink->data());
