@@ -25,8 +25,9 @@ public:
     explicit TFRK5E(SerialLine* line = nullptr, QWidget* parent = nullptr,
                     SerialLine* diagnosticLine = nullptr);
 
-    // The main window's windows, then the diagnostic window.
-    void createStartWindows() override;
+    // The diagnostic window, created hidden on first use: nothing of it shows
+    // before its menu item opens it, so the start does not wait for it.
+    TFdiagnose* diagnoseWindow();
 
 public Q_SLOTS:
     // Presence list box of detector n (1..32) changed state.
