@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Start-up time to the first shown main window and peak memory of each program,
-# on a virtual X display. Needs xvfb, xdotool and GNU time (apt-get install
-# xvfb xdotool time). Reports, asserts nothing.
-#   bench/startup.sh [runs]      (after scripts/build.sh; BUILD_DIR=... for another build)
+# Start-up of each program beside an empty Qt Widgets main window (bench/emptywindow,
+# same flags and Qt modules): the processor time until the main window is mapped
+# and the peak memory once it has painted, as medians and as ratios to the empty
+# window. The runs are interleaved (empty, RK5E, RK5E_DE16, TLWX22, empty, ...) and
+# each ratio is taken against the empty window of the same round, so a machine
+# whose load changes during the runs still gives sound ratios. On a virtual X
+# display; needs xvfb and xdotool (apt-get install xvfb xdotool). Reports,
+# asserts nothing.
+#   bench/startup.sh [runs]      (default 15; after scripts/build.sh; BUILD_DIR=... for another build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+runs=${1:-15}
 build=${BUILD_DIR:-build}
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -13,39 +18,62 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 export XDG_CONFIG_HOME=$(mktemp -d)
-trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+results=$(mktemp)
+trap 'rm -rf "$XDG_CONFIG_HOME" "$results"' EXIT
 
-measure() { # program caption
-    local program=$1 caption=$2 total=0 rss=0
-    for _ in $(seq "$runs"); do
-        local log
-        log=$(mktemp)
-        local start
-        start=$(date +%s%N)
-        /usr/bin/time -f "%M" -o "$log" "$program" 2>/dev/null &
-        local pid=$!
-        local tries=0
-        until xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; do
-            tries=$((tries + 1))
-            [ "$tries" -lt 2000 ] || { echo "$program: no window" >&2; kill "$pid"; return 1; }
-            sleep 0.005
-        done
-        local shown
-        shown=$(date +%s%N)
-        total=$((total + (shown - start) / 1000))
-        sleep 0.5
-        kill -TERM "$(pgrep -P "$pid")" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        local kb
-        kb=$(grep -E '^[0-9]+$' "$log" | tail -1)
-        [ "${kb:-0}" -gt "$rss" ] && rss=$kb
-        rm -f "$log"
+# Processor time of all threads of a process so far, in microseconds.
+cpu_us() {
+    local total=0 ns
+    for stat in /proc/"$1"/task/*/schedstat; do
+        read -r ns _ <"$stat" 2>/dev/null || continue
+        total=$((total + ns))
     done
-    printf '%-10s start-up to first window %6.1f ms (mean of %d)   peak memory %6.1f MiB\n' \
-        "$(basename "$program")" "$(echo "$total / $runs / 1000" | bc -l)" "$runs" \
-        "$(echo "$rss / 1024" | bc -l)"
+    echo $((total / 1000))
 }
 
-measure "$build"/receiver/RK5E "^RK5E   - Funksystem"
-measure "$build"/outputunit/RK5E_DE16 "^RK5E-DE16 - "
-measure "$build"/detector/TLWX22 "^RK5M   - Funksystem"
+# One start: prints "cpu-µs peak-KiB" of `program` until its window `caption` is mapped.
+measure_once() { # program caption
+    local program=$1 caption=$2
+    "$program" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
+    local pid=$! tries=0
+    until xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 1500 ] || { echo "$program: no window" >&2; kill "$pid"; return 1; }
+        sleep 0.002
+    done
+    local cpu
+    cpu=$(cpu_us "$pid")
+    # The first picture is painted well within this.
+    sleep 0.5
+    local peak
+    peak=$(awk '/^VmHWM:/ { print $2 }' /proc/"$pid"/status)
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "$cpu $peak"
+}
+
+programs=("$build"/bench/emptywindow "$build"/receiver/RK5E "$build"/outputunit/RK5E_DE16
+          "$build"/detector/TLWX22)
+captions=("^Empty main window" "^RK5E   - Funksystem" "^RK5E-DE16 - " "^RK5M   - Funksystem")
+
+for round in $(seq "$runs"); do
+    read -r base_cpu base_peak < <(measure_once "${programs[0]}" "${captions[0]}")
+    echo "emptywindow $round $base_cpu $base_peak 1 1" >>"$results"
+    for i in 1 2 3; do
+        read -r cpu peak < <(measure_once "${programs[$i]}" "${captions[$i]}")
+        echo "$(basename "${programs[$i]}") $round $cpu $peak" \
+            "$(echo "$cpu / $base_cpu" | bc -l) $(echo "$peak / $base_peak" | bc -l)" >>"$results"
+    done
+done
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '%d interleaved runs each, medians\n' "$runs"
+printf '%-12s %18s %10s %16s %10s\n' program "cpu to mapped" ratio "peak memory" ratio
+for program in "${programs[@]}"; do
+    name=$(basename "$program")
+    column() { awk -v n="$name" -v c="$1" '$1 == n { print $c }' "$results" | median; }
+    printf '%-12s %15.1f ms %9.2fx %12.1f MiB %9.2fx\n' "$name" \
+        "$(echo "$(column 3) / 1000" | bc -l)" "$(column 5)" \
+        "$(echo "$(column 4) / 1024" | bc -l)" "$(column 6)"
+done

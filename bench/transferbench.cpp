@@ -1,6 +1,7 @@
 // Times readout, programming and the comparison with the device of the receiver tool against rk5sim
 // on a pseudo-terminal, unpaced, paced like a 9600-baud line and behind a USB adapter's latency
-// timer, and reports the tool's own processor time per request/reply round trip.
+// timer, and reports the tool's own processor time per request/reply round trip. Unpaced, a
+// bare QSerialPort client doing the readout's round trips runs beside it as the yardstick.
 //   build/bench/transferbench [repetitions]
 #include "platformservices.h"
 #include "simprocess.h"
@@ -12,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -70,6 +73,44 @@ Sample runTransfer(TFRK5E& window, const char* button, const QString& success)
     return s;
 }
 
+// The readout's round trips (system data block, then the image) from a bare
+// QSerialPort client driven by the event loop: the floor of a round trip's cost.
+Sample bareReadout(const QString& pty, int sysCount, int imageSize)
+{
+    QSerialPort port(pty);
+    Sample s;
+    if (!port.open(QIODevice::ReadWrite))
+        return s;
+    port.setBaudRate(QSerialPort::Baud9600);
+    int position = 0;
+    int replies = 0;
+    const int total = sysCount + imageSize;
+    const auto request = [&] {
+        const bool sys = position < sysCount;
+        const char bytes[2] = {char(sys ? 133 : 132), char(sys ? position : position - sysCount)};
+        port.write(bytes, 2);
+        port.flush();
+    };
+    QObject::connect(&port, &QSerialPort::readyRead, [&] {
+        char b = 0;
+        while (port.getChar(&b)) {
+            ++replies;
+            if (++position < total)
+                request();
+        }
+    });
+    QElapsedTimer clock;
+    const double cpu0 = cpuSeconds();
+    clock.start();
+    request();
+    while (position < total)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    s.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    s.cpuMs = (cpuSeconds() - cpu0) * 1000.0;
+    s.ok = replies == total;
+    return s;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -78,7 +119,7 @@ double median(QList<double> values)
 }
 
 // Medians: one run held up by the loaded machine does not move them.
-void report(const char* what, const QList<Sample>& samples, int roundTrips, double lineMs)
+double report(const char* what, const QList<Sample>& samples, int roundTrips, double lineMs)
 {
     QList<double> walls;
     QList<double> cpus;
@@ -95,6 +136,7 @@ void report(const char* what, const QList<Sample>& samples, int roundTrips, doub
     if (lineMs > 0)
         std::printf("  line %6.1f ms  ratio %.3f", lineMs, wall / lineMs);
     std::printf("%s\n", failed ? "  (FAILED runs)" : "");
+    return wall;
 }
 
 } // namespace
@@ -143,6 +185,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "rk5sim did not start\n");
             return 1;
         }
+        // The bare client gets a simulator of its own: the window holds its port.
+        std::unique_ptr<SimProcess> bareSim;
+        if (!paced)
+            bareSim =
+                std::make_unique<SimProcess>(configHome.path(), QStringLiteral("COM2"), arguments);
         TFRK5E window;
         window.createStartWindows();
         if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
@@ -150,15 +197,22 @@ int main(int argc, char** argv)
         QList<Sample> reads;
         QList<Sample> progs;
         QList<Sample> compares;
+        QList<Sample> bares;
         for (int i = 0; i < repetitions; ++i) {
             reads << runTransfer(window, "LeseButton", QStringLiteral("Daten erfolgreich gelesen"));
+            if (bareSim && bareSim->started())
+                bares << bareReadout(bareSim->pty(), 21, 128);
             compares << runTransfer(window, "MVergleich",
                                     QStringLiteral("Daten erfolgreich gelesen"));
             progs << runTransfer(window, "ProgButton",
                                  QStringLiteral("Daten erfolgreich übertragen"));
         }
         std::printf("%s, %d runs each, medians\n", setup.name, repetitions);
-        report("  readout", reads, readRequests, paced ? readLineMs : 0);
+        const double readWall = report("  readout", reads, readRequests, paced ? readLineMs : 0);
+        if (!bares.isEmpty()) {
+            const double bareWall = report("  bare QSerialPort", bares, readRequests, 0);
+            std::printf("  readout / bare client %.2f\n", readWall / bareWall);
+        }
         report("  compare", compares, readRequests, paced ? readLineMs : 0);
         report("  programming+verify", progs, progRequests, paced ? progLineMs : 0);
         window.close();

@@ -55,16 +55,16 @@ TFRK5E::~TFRK5E()
         reportThread->wait();
 }
 
-void TFRK5E::createStartWindows()
+TFdiagnose* TFRK5E::diagnoseWindow()
 {
-    MainWindowBase::createStartWindows();
-    Fdiagnose = new TFdiagnose(*this, std::exchange(diagnosticLine, nullptr));
+    if (!Fdiagnose)
+        Fdiagnose = new TFdiagnose(*this, std::exchange(diagnosticLine, nullptr));
+    return Fdiagnose;
 }
 
 void TFRK5E::MDiagnoseClick()
 {
-    if (!Fdiagnose)
-        return;
+    diagnoseWindow();
     // The two ports of the line are never open together.
     RS232().close();
     Fdiagnose->FormCreate();

@@ -27,8 +27,9 @@ public:
                     SerialLine* diagnosticLine = nullptr);
     ~TFRK5E() override;
 
-    // The main window's windows, then the diagnostic window.
-    void createStartWindows() override;
+    // The diagnostic window, created hidden on first use: nothing of it shows
+    // before its menu item opens it, so the start does not wait for it.
+    TFdiagnose* diagnoseWindow();
 
 public Q_SLOTS:
     // Presence list box of detector n (1..32) changed state.

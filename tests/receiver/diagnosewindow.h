@@ -36,7 +36,7 @@ struct DiagnoseFixture
         fake.clock = QDateTime(QDate(2026, 12, 17), QTime(10, 15, 2));
         diagLine->announceReplies = true;
         window->createStartWindows();
-        diag = window->findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));
+        diag = window->diagnoseWindow();
     }
 
     // The menu item, as the user opens the window.

@@ -219,7 +219,7 @@ void TestDiagnoseWindow::longCauseKeepsWindowWidth()
     line->cause = cause;
     TFRK5E window(new SimulatedLine, nullptr, line);
     window.createStartWindows();
-    auto* diag = window.findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));
+    auto* diag = window.diagnoseWindow();
     const auto open = [&window] {
         window.findChild<QAction*>(QStringLiteral("MDiagnose"))->trigger();
         QCoreApplication::processEvents();
