@@ -35,8 +35,13 @@ cpu_us() {
 measure_once() { # program caption
     local program=$1 caption=$2
     "$program" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
-    local pid=$! tries=0
+    local pid=$! tries=0 starts=1
     until xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; do
+        # A loaded display server now and then refuses a connection: start again.
+        if ! kill -0 "$pid" 2>/dev/null && [ "$starts" -lt 3 ]; then
+            "$program" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
+            pid=$! tries=0 starts=$((starts + 1))
+        fi
         tries=$((tries + 1))
         [ "$tries" -lt 1500 ] || { echo "$program: no window" >&2; kill "$pid"; return 1; }
         sleep 0.002
