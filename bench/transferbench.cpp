@@ -48,11 +48,10 @@ struct Sample
     bool ok = false;
 };
 
-Sample runTransfer(TFRK5E& window, const char* button, const QString& success)
+Sample runTransfer(TFRK5E& window, const char* button)
 {
     auto* start = window.findChild<QPushButton*>(QLatin1String(button));
     auto* lese = window.findChild<QPushButton*>(QStringLiteral("LeseButton"));
-    auto* info = window.findChild<QLabel*>(QStringLiteral("info"));
     auto* compare = window.findChild<QAction*>(QStringLiteral("MVergleich"));
     QElapsedTimer clock;
     const double cpu0 = cpuSeconds();
@@ -69,7 +68,7 @@ Sample runTransfer(TFRK5E& window, const char* button, const QString& success)
     Sample s;
     s.wallMs = double(clock.nsecsElapsed()) / 1e6;
     s.cpuMs = (cpuSeconds() - cpu0) * 1000.0;
-    s.ok = info->text() == success;
+    s.ok = window.transferLink().outcome().ok();
     return s;
 }
 
@@ -199,13 +198,11 @@ int main(int argc, char** argv)
         QList<Sample> compares;
         QList<Sample> bares;
         for (int i = 0; i < repetitions; ++i) {
-            reads << runTransfer(window, "LeseButton", QStringLiteral("Daten erfolgreich gelesen"));
+            reads << runTransfer(window, "LeseButton");
             if (bareSim && bareSim->started())
                 bares << bareReadout(bareSim->pty(), 21, 128);
-            compares << runTransfer(window, "MVergleich",
-                                    QStringLiteral("Daten erfolgreich gelesen"));
-            progs << runTransfer(window, "ProgButton",
-                                 QStringLiteral("Daten erfolgreich übertragen"));
+            compares << runTransfer(window, "MVergleich");
+            progs << runTransfer(window, "ProgButton");
         }
         std::printf("%s, %d runs each, medians\n", setup.name, repetitions);
         const double readWall = report("  readout", reads, readRequests, paced ? readLineMs : 0);
