@@ -146,9 +146,12 @@ void TestMainWindows::menu()
     for (const auto& [name, text] : items)
         QCOMPARE(t.control<QAction>(name)->text(), text);
     const auto* datei = t.control<QMenu>("MDatei");
-    // RK5E adds its site check after the four items every tool has.
+    // RK5E adds its site check and site documentation after the four items
+    // every tool has.
     const bool siteCheck = tool == Tool::Receiver;
-    QCOMPARE(datei->actions().size(), siteCheck ? 6 : 4);
+    QCOMPARE(datei->actions().size(), siteCheck ? 7 : 4);
+    if (siteCheck)
+        QCOMPARE(datei->actions().last()->objectName(), QStringLiteral("MDoku"));
     QVERIFY(datei->actions().at(2)->isSeparator());
     QCOMPARE(datei->actions().at(3)->objectName(), QStringLiteral("Exit1"));
 }
