@@ -42,6 +42,25 @@ Unit unitShown(std::uint8_t code)
     }
 }
 
+std::optional<qint64> toleranceSeconds(const ImageArray& image)
+{
+    qint64 unit = 0;
+    switch (unitShown(image[unitCell])) {
+    case Unit::Seconds:
+        unit = 1;
+        break;
+    case Unit::Minutes:
+        unit = 60;
+        break;
+    case Unit::Hours:
+        unit = 3600;
+        break;
+    case Unit::None:
+        return std::nullopt;
+    }
+    return qint64(image[timeoutCell]) * unit;
+}
+
 void storeUnit(ImageArray& image, Unit unit)
 {
     image[unitCell] = std::uint8_t(unit);

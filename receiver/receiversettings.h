@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 // Where the receiver's settings lie in the image, the cells its refresh derives
 // or repairs, and what each edit of the form stores. Plain logic on the image
@@ -53,6 +54,9 @@ void setExpected(ImageArray& image, int detector, bool expected);
 // The codes of cell 37; every other value means no supervision.
 enum class Unit : std::uint8_t { None = 0, Seconds = 1, Minutes = 2, Hours = 4 };
 Unit unitShown(std::uint8_t code);
+// The supervision tolerance ("max. Rückmeldezeitraum") in seconds; nothing while
+// the unit shows none.
+std::optional<qint64> toleranceSeconds(const ImageArray& image);
 // The unit button's caption: "- keine Prüfung -", "Sekunden", "Minuten", "Stunden".
 QString unitText(Unit unit);
 void storeUnit(ImageArray& image, Unit unit);

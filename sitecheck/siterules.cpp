@@ -222,21 +222,10 @@ private:
     // Supervision in seconds, or 0 when the receiver does not supervise.
     static bool toleranceSeconds(const SiteFile& r, long& seconds)
     {
-        long unit = 0;
-        switch (RS::unitShown(std::uint8_t(cell(r, RS::unitCell)))) {
-        case RS::Unit::Seconds:
-            unit = 1;
-            break;
-        case RS::Unit::Minutes:
-            unit = 60;
-            break;
-        case RS::Unit::Hours:
-            unit = 3600;
-            break;
-        case RS::Unit::None:
+        const std::optional<qint64> tolerance = RS::toleranceSeconds(r.image);
+        if (!tolerance)
             return false;
-        }
-        seconds = cell(r, RS::timeoutCell) * unit;
+        seconds = long(*tolerance);
         return true;
     }
 

@@ -107,21 +107,7 @@ void Statistics::setConfiguration(const ImageArray& image)
 
 std::optional<qint64> Statistics::toleranceOf(const ImageArray& image)
 {
-    qint64 unit = 0;
-    switch (RS::unitShown(image[RS::unitCell])) {
-    case RS::Unit::Seconds:
-        unit = 1;
-        break;
-    case RS::Unit::Minutes:
-        unit = 60;
-        break;
-    case RS::Unit::Hours:
-        unit = 3600;
-        break;
-    case RS::Unit::None:
-        return std::nullopt;
-    }
-    return qint64(image[RS::timeoutCell]) * unit;
+    return RS::toleranceSeconds(image);
 }
 
 void Statistics::start(Msecs at)
