@@ -14,6 +14,7 @@
 #include "logview.h"
 #include "platformservices.h"
 #include "procstatus.h"
+#include "receptionstats.h"
 #include "serialline.h"
 #include "udiagnose.h"
 #include "urk5e.h"
@@ -207,6 +208,7 @@ int main(int argc, char** argv)
         return storeOnly(target, rate);
     if (argc > 2 && QByteArray(argv[2]) == "edit")
         return editsOnly(target);
+    const bool withStatistics = argc > 2 && QByteArray(argv[2]) == "stats";
     constexpr qsizetype window = 1000; // lines per cost sample
 
     auto* line = new FeedLine;
@@ -216,6 +218,8 @@ int main(int argc, char** argv)
     auto* diag = mainWindow.findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));
     auto* log = diag->findChild<LogView*>(QStringLiteral("Mdata"));
     diag->findChild<QPushButton*>(QStringLiteral("ButStart"))->click();
+    if (withStatistics)
+        diag->findChild<QPushButton*>(QStringLiteral("ButStatistik"))->click();
     QCoreApplication::processEvents();
 
     GeneratorFeed feed(rate, {1, 2, 3, 4, 5, 6, 7, 8, 12, 17, 25, 32});
@@ -275,6 +279,21 @@ int main(int argc, char** argv)
     std::printf("CPU share at the line rate: %.2f %%\n", 100.0 * cpuUsed / lineSeconds);
     std::printf("slowest frame (receive, log, paint): %.2f ms wall, %.2f ms CPU\n", worstFrameMs,
                 worstFrameCpuMs);
+    if (auto* stats = withStatistics ? diag->findChild<ReceptionStatsWindow*>() : nullptr) {
+        // The statistics themselves are counted in the cost per line above; the
+        // window adds one refresh (table, timeline picture, paint) a second.
+        constexpr int refreshes = 20;
+        const double refreshCpu = threadCpuMs();
+        for (int i = 0; i < refreshes; ++i) {
+            stats->refresh();
+            stats->repaint();
+        }
+        const double perRefreshMs = (threadCpuMs() - refreshCpu) / refreshes;
+        std::printf("Empfangsstatistik: %.2f ms CPU per refresh, %.2f %% of a core at one refresh "
+                    "every %d ms\n",
+                    perRefreshMs, perRefreshMs / ReceptionStatsWindow::refreshMs * 100.0,
+                    ReceptionStatsWindow::refreshMs);
+    }
     std::printf("peak memory (VmHWM): %.1f MB\n", double(statusKb("VmHWM:")) / 1024.0);
 
     QTemporaryDir dir;
