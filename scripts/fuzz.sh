@@ -30,7 +30,7 @@ case "${1:-}" in
     ;;
 esac
 
-targets=(fuzz_configfile fuzz_codecs fuzz_transferlink fuzz_checkfeld fuzz_diagstream)
+targets=(fuzz_configfile fuzz_codecs fuzz_transferlink fuzz_checkfeld fuzz_diagstream fuzz_logsurvey)
 build=build-fuzz
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
