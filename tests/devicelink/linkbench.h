@@ -1,0 +1,215 @@
+#pragma once
+
+// The transfer tests' fixtures: a host that records what the link asks of its
+// window and timers, lines that carry more than the device's replies, and the
+// benches that drive a transfer to its end without real time.
+
+#include "beepcounter.h"
+#include "linkcontrol.h"
+#include "linkhost.h"
+#include "simulatedline.h"
+#include "testdata.h"
+#include "transferlink.h"
+
+#include <QtTest>
+#include <memory>
+
+using Type = DeviceSimulator::DeviceType;
+Q_DECLARE_METATYPE(const DeviceProfile*)
+Q_DECLARE_METATYPE(DeviceSimulator::DeviceType)
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Outcome::Kind)
+Q_DECLARE_METATYPE(TransferPhase)
+
+namespace {
+
+// Records what the transfer asks of its window and its timers.
+class RecordingHost : public LinkHost, public LinkControl
+{
+public:
+    void armReplyTimer() override { replyTimer = true; }
+    void stopReplyTimer() override { replyTimer = false; }
+    void startResetTimer() override { resetTimer = true; }
+    void stopResetTimer() override { resetTimer = false; }
+    void armQuietTimer(int ms) override { quietMs = ms; }
+    void stopQuietTimer() override { quietMs = -1; }
+    void showGauge(bool visible) override { gaugeVisible = visible; }
+    void setGauge(int percent) override { gauge << percent; }
+    QString infoText() const override { return info; }
+    void setInfo(const QString& text, InfoColour c) override
+    {
+        info = text;
+        colour = c;
+    }
+    void setInfoText(const QString& text) override { info = text; }
+    void setInfoColour(InfoColour c) override { colour = c; }
+    void setTransferControlsEnabled(bool enabled) override { controlsEnabled = enabled; }
+    void showSysListing(const QStringList& lines) override { listing = lines; }
+    void setFirmwarePanel(bool visible, const QString& minVersion) override
+    {
+        panelVisible = visible;
+        minver = minVersion;
+    }
+    void showdata() override { ++refreshes; }
+
+    bool replyTimer = false;
+    bool resetTimer = false;
+    int quietMs = -1; // the quiet timer's interval while it runs
+    bool gaugeVisible = false;
+    QList<int> gauge;
+    QString info;
+    InfoColour colour = InfoColour::Black;
+    bool controlsEnabled = true;
+    QStringList listing;
+    bool panelVisible = false;
+    QString minver;
+    int refreshes = 0;
+};
+
+// Puts a stray byte right behind the reply to request `behind`, as a line does
+// that carries other traffic too.
+class StrayByteLine : public SimulatedLine
+{
+public:
+    bool transmit(const QByteArray& bytes) override
+    {
+        const bool sent = SimulatedLine::transmit(bytes);
+        if (requests.size() == behind + 1)
+            inject(QByteArray("\x07"));
+        return sent;
+    }
+
+    int behind = -1;
+};
+
+// A line with more on it than the device's replies: frames a receiver streams
+// from the start (up to `streamFrames` of them, or without end), and extra bytes
+// right behind the reply to the request `follow` (`once`: only the first time).
+class DirtyLine : public SimulatedLine
+{
+public:
+    bool transmit(const QByteArray& bytes) override
+    {
+        // A receiver stops streaming when a request reaches it, once the frame
+        // on its way is out; the reply comes behind that frame.
+        if (streaming && stopsOnRequest)
+            streaming = false;
+        const bool sent = SimulatedLine::transmit(bytes);
+        if (!follow.isEmpty() && bytes.startsWith(follow) && !(once && followed > 0)) {
+            ++followed;
+            inject(extra);
+        }
+        return sent;
+    }
+    // The receiver sends its next frame (while it streams).
+    void sendFrame()
+    {
+        if (!streaming)
+            return;
+        inject(QByteArray("\x01\x10\x85\x00\x21\x42\x63", 7));
+        if (streamFrames > 0 && --streamFrames == 0)
+            streaming = false;
+    }
+
+    bool streaming = false;
+    bool stopsOnRequest = true;
+    int streamFrames = 0; // 0: no end
+    QByteArray follow;
+    QByteArray extra;
+    bool once = false;
+    int followed = 0;
+};
+
+Type typeOf(const DeviceProfile* profile)
+{
+    if (profile == &outputUnitProfile)
+        return Type::OutputUnit;
+    return profile == &detectorProfile ? Type::Detector : Type::Receiver;
+}
+
+// One tool's link against one simulated device, with no real time: replies are
+// delivered by run(), the reply timeout fires only when the test says so.
+struct Bench
+{
+    explicit Bench(const DeviceProfile& profile, Type deviceType)
+        : profile(profile), line(deviceType), link(profile, image, line, host, host)
+    {}
+    explicit Bench(const DeviceProfile& profile) : Bench(profile, typeOf(&profile)) {}
+
+    // Delivers every reply the device has sent, as the characters-received event
+    // does, and lets the quiet timer run out whenever the line is quiet.
+    void run()
+    {
+        for (;;) {
+            while (line.hasPending())
+                link.receive();
+            if (!quiet())
+                return;
+        }
+    }
+    // The quiet timer runs out, if it runs.
+    bool quiet()
+    {
+        if (host.quietMs < 0)
+            return false;
+        host.quietMs = -1;
+        link.quietEnd();
+        return true;
+    }
+    void timeout()
+    {
+        QVERIFY(host.replyTimer);
+        link.replyTimeout();
+    }
+    QByteArray request(int i) const { return line.requests.value(i); }
+
+    const DeviceProfile& profile;
+    ConfigImage image;
+    RecordingHost host;
+    SimulatedLine line;
+    TransferLink link;
+};
+
+// The window's link on a dirty line, driven as the event loop would: frames,
+// replies and the quiet timer, until the transfer ends or time would run out.
+struct DirtyBench
+{
+    explicit DirtyBench(const DeviceProfile& profile = receiverProfile)
+        : link(profile, image, line, host, host)
+    {
+        line.device.eeprom = randomImage();
+        line.device.fixChecksum();
+        image.EDATA = randomImage();
+    }
+
+    void run()
+    {
+        for (int round = 0; round < 1000 && link.busy(); ++round) {
+            line.sendFrame();
+            while (line.hasPending())
+                link.receive();
+            if (host.quietMs >= 0 && !line.streaming) {
+                host.quietMs = -1;
+                link.quietEnd();
+            }
+        }
+        if (link.busy() && host.replyTimer)
+            link.replyTimeout(); // no end in sight: the reply timeout runs out
+    }
+
+    ConfigImage image;
+    RecordingHost host;
+    DirtyLine line;
+    TransferLink link;
+};
+
+void verifyIdle(const Bench& b)
+{
+    QVERIFY(!b.link.busy());
+    QVERIFY(!b.host.gaugeVisible);
+    QVERIFY(!b.host.replyTimer);
+    QCOMPARE(b.host.quietMs, -1);
+    QVERIFY(b.host.controlsEnabled);
+}
+
+} // namespace
