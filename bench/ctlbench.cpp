@@ -71,7 +71,7 @@ double windowReadout(const QString& trace)
     while (!lese->isEnabled())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    if (info->text() != QStringLiteral("Daten erfolgreich gelesen"))
+    if (!window.transferLink().outcome().ok())
         std::fprintf(stderr, "window readout failed: %s\n", qPrintable(info->text()));
     return ms;
 }

@@ -21,7 +21,7 @@ public:
     // LinkHost
     void showGauge(bool visible) override;
     void setGauge(int percent) override;
-    QString infoText() const override;
+    QString infoText() const;
     void setInfo(const QString& text, InfoColour colour) override;
     void setInfoText(const QString& text) override;
     void setInfoColour(InfoColour colour) override;

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 // How the transfer logic shows itself: the gauge, the info line, the transfer
-// controls, the system data listing and the refresh.
+// controls, the system data listing and the refresh. It only shows: what a
+// transfer came to is its Outcome (TransferLink::outcome), never read back from
+// the info line.
 class LinkHost
 {
 public:
@@ -15,7 +17,6 @@ public:
     virtual void showGauge(bool visible) = 0;
     virtual void setGauge(int percent) = 0;
 
-    virtual QString infoText() const = 0;
     virtual void setInfo(const QString& text, InfoColour colour) = 0;
     // Replaces the text and keeps the colour.
     virtual void setInfoText(const QString& text) = 0;

@@ -483,7 +483,7 @@ void MainWindowBase::setInfoDetail(const QString& text)
 void MainWindowBase::setInfoColour(InfoColour colour)
 {
     // Every received byte asks for black: only a change repaints the line.
-    const QColor wanted = colour == InfoColour::Red ? WidgetStyle::red : QColor(Qt::black);
+    const QColor wanted = WidgetStyle::paintOf(colour);
     if (info->palette().color(QPalette::WindowText) != wanted)
         WidgetStyle::setTextColour(info, wanted);
 }

@@ -56,6 +56,8 @@ public:
     SerialLine& RS232() const { return *line; }
     // The transfer engine the window's buttons drive; its timeouts may be called directly.
     TransferLink& transferLink() { return driver->link(); }
+    // What the info line shows now (its words, for tests and the user's eyes only).
+    QString infoText() const;
 
     ConfigImage image; // EDATA, VDATA, RXTXData, SDATA
     FileDialogSettings OpenDialog1;
@@ -123,7 +125,6 @@ protected:
     // LinkHost
     void showGauge(bool visible) override;
     void setGauge(int percent) override;
-    QString infoText() const override;
     void setInfo(const QString& text, InfoColour colour) override;
     void setInfoText(const QString& text) override;
     void setInfoColour(InfoColour colour) override;

@@ -53,4 +53,15 @@ void setBackground(QWidget* widget, const QColor& colour)
     widget->setAutoFillBackground(true);
 }
 
+QColor paintOf(InfoColour colour)
+{
+    switch (colour) {
+    case InfoColour::Red:
+        return red;
+    case InfoColour::Black:
+        break;
+    }
+    return QColor(Qt::black);
+}
+
 } // namespace WidgetStyle

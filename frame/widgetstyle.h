@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transferoutcome.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -16,6 +18,8 @@ enum class Face { Default, Arial, Courier, Tahoma };
 QFont font(Face face, int pixelSize, bool bold = false);
 void setTextColour(QWidget* widget, const QColor& colour);
 void setBackground(QWidget* widget, const QColor& colour);
+// The paint of the info line's two colours.
+QColor paintOf(InfoColour colour);
 
 inline const QColor faceGrey{223, 223, 223};
 inline const QColor green{0, 128, 0};

@@ -118,7 +118,7 @@ public:
     void stopQuietTimer() override { quietTimer = false; }
     void showGauge(bool visible) override { gaugeVisible = visible; }
     void setGauge(int percent) override { FUZZ_CHECK(percent >= 0 && percent <= 100); }
-    QString infoText() const override { return info; }
+    QString infoText() const { return info; }
     void setInfo(const QString& text, InfoColour colour) override
     {
         if (text == readSuccess || text == programSuccess || text == transferSuccess)

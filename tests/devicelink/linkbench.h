@@ -35,7 +35,7 @@ public:
     void stopQuietTimer() override { quietMs = -1; }
     void showGauge(bool visible) override { gaugeVisible = visible; }
     void setGauge(int percent) override { gauge << percent; }
-    QString infoText() const override { return info; }
+    QString infoText() const { return info; }
     void setInfo(const QString& text, InfoColour c) override
     {
         info = text;
