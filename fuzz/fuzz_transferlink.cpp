@@ -1,4 +1,6 @@
-// The transfer logic driven by arbitrary event sequences.
+// The transfer logic as rk5ctl runs it (LinkDriver with its three timers, and a
+// HeadlessLinkHost), against the simulated device, driven by arbitrary event
+// sequences. No time passes: a timer fires only when the input says so.
 //
 // Input: one setup byte (bits 0-1 the tool, bit 2 a device of another kind, bit 3
 // old firmware, bit 4 a wrong checksum in the device, bit 5 a wrong echo, bit 6 a
@@ -10,15 +12,19 @@
 //   6 v: the reply arrives together with an extra byte v,
 //   7: the reply timer fires (when armed), 8: the reset timer fires (when armed),
 //   9: the next opening of the port fails, 10: the quiet timer fires (when armed).
-// After every event the window's state must be consistent with the link's.
+// After every event the host's state must be consistent with the link's.
 
 #include "configimage.h"
 #include "deviceprofile.h"
+#include "devicesimulator.h"
 #include "fuzzcheck.h"
-#include "linkhost.h"
+#include "headlesslinkhost.h"
+#include "linkdriver.h"
 #include "serialline.h"
 #include "transferlink.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -29,12 +35,15 @@ const QString readSuccess = QStringLiteral("Daten erfolgreich gelesen");
 const QString programSuccess = QStringLiteral("Daten erfolgreich programmiert");
 const QString transferSuccess = QStringLiteral("Daten erfolgreich übertragen");
 
-// A device on the far end of the line: it answers each request with one byte,
-// held back until the input says it arrives (or is lost).
-class FakeLine : public SerialLine
+// The line to the simulated device. Each request must be one whole request of the
+// protocol within the profile's bounds; the device's reply is held back until the
+// input says it arrives (or is lost).
+class HeldLine : public SerialLine
 {
 public:
-    explicit FakeLine(const DeviceProfile& profile) : profile(profile) {}
+    HeldLine(const DeviceProfile& profile, DeviceSimulator::DeviceType type)
+        : profile(profile), device(type)
+    {}
 
     QString portName() const override { return QStringLiteral("COM1"); }
     bool setPortName(const QString&) override { return opened; }
@@ -48,32 +57,34 @@ public:
     bool isOpen() const override { return opened; }
     bool transmit(const QByteArray& bytes) override
     {
+        using Kind = DeviceSimulator::Request::Kind;
         FUZZ_CHECK(opened);
-        FUZZ_CHECK(bytes.size() >= 2);
-        const auto command = std::uint8_t(bytes[0]);
-        const auto addr = std::uint8_t(bytes[1]);
-        pending.reset();
-        switch (command) {
-        case TransferLink::cmdReadSys:
-            FUZZ_CHECK(bytes.size() == 2);
-            FUZZ_CHECK(addr < profile.sysDataCount || addr == TransferLink::resetAddr);
-            if (addr != TransferLink::resetAddr)
-                pending = sysData[addr];
-            break;
-        case TransferLink::cmdReadImage:
-            FUZZ_CHECK(bytes.size() == 2);
-            FUZZ_CHECK(addr < profile.imageSize);
-            pending = std::uint8_t(eeprom[addr] ^ (addr == readbackDiffersAt ? 0x55 : 0));
-            break;
-        case TransferLink::cmdWriteImage:
-            FUZZ_CHECK(bytes.size() == 3);
-            FUZZ_CHECK(addr < profile.progCount);
-            eeprom[addr] = std::uint8_t(bytes[2]);
-            pending = std::uint8_t(eeprom[addr] ^ (addr == wrongEchoAt ? 0x01 : 0));
-            break;
-        default:
-            FUZZ_CHECK(!"unknown request");
+        FUZZ_CHECK(!bytes.isEmpty());
+        // The device completes a request with the last byte sent, and none before:
+        // an unknown command or a wrong length leaves it half done or early.
+        QByteArray replies;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            replies += device.receive(std::uint8_t(bytes[i]));
+            FUZZ_CHECK(device.completedRequest().has_value() == (i == bytes.size() - 1));
         }
+        const DeviceSimulator::Request request = *device.completedRequest();
+        switch (request.kind) {
+        case Kind::ReadSys:
+            FUZZ_CHECK(request.address < profile.sysDataCount);
+            break;
+        case Kind::Reset:
+            break;
+        case Kind::ReadImage:
+            FUZZ_CHECK(request.address < profile.imageSize);
+            break;
+        case Kind::WriteImage:
+            FUZZ_CHECK(request.address < profile.progCount);
+            break;
+        }
+        FUZZ_CHECK(replies.size() == (request.kind == Kind::Reset ? 0 : 1));
+        pending.reset();
+        if (!replies.isEmpty())
+            pending = std::uint8_t(replies[0]);
         return true;
     }
     void clearOutput() override {}
@@ -90,10 +101,7 @@ public:
     QString errorString() const override { return {}; }
 
     const DeviceProfile& profile;
-    SysDataArray sysData{};
-    ImageArray eeprom{};
-    int wrongEchoAt = -1;
-    int readbackDiffersAt = -1;
+    DeviceSimulator device;
     std::optional<std::uint8_t> pending;
     std::deque<std::uint8_t> rx;
     bool failNextOpen = false;
@@ -102,51 +110,31 @@ private:
     bool opened = false;
 };
 
-// The window as the link sees it, with the checks on what the link asks of it.
-class FakeHost : public LinkHost, public LinkControl
+// rk5ctl's host, with the checks on what the link asks of it.
+class CheckedHost : public HeadlessLinkHost
 {
 public:
-    void armReplyTimer() override { replyTimer = true; }
-    void stopReplyTimer() override { replyTimer = false; }
-    void startResetTimer() override { resetTimer = true; }
-    void stopResetTimer() override { resetTimer = false; }
-    void armQuietTimer(int ms) override
+    void setGauge(int percent) override
     {
-        FUZZ_CHECK(ms > 0 && ms <= TransferLink::replyTimeoutMs);
-        quietTimer = true;
+        FUZZ_CHECK(percent >= 0 && percent <= 100);
+        HeadlessLinkHost::setGauge(percent);
     }
-    void stopQuietTimer() override { quietTimer = false; }
-    void showGauge(bool visible) override { gaugeVisible = visible; }
-    void setGauge(int percent) override { FUZZ_CHECK(percent >= 0 && percent <= 100); }
-    QString infoText() const { return info; }
     void setInfo(const QString& text, InfoColour colour) override
     {
         if (text == readSuccess || text == programSuccess || text == transferSuccess)
             FUZZ_CHECK(transferOpen && !faultInTransfer);
         if (colour == InfoColour::Red)
             faultInTransfer = true;
-        info = text;
+        HeadlessLinkHost::setInfo(text, colour);
     }
-    void setInfoText(const QString& text) override { info = text; }
-    void setInfoColour(InfoColour) override {}
     void setTransferControlsEnabled(bool enabled) override
     {
-        controlsEnabled = enabled;
         // The transfer is over once its controls come back.
         if (enabled)
             transferOpen = false;
+        HeadlessLinkHost::setTransferControlsEnabled(enabled);
     }
-    void showSysListing(const QStringList&) override {}
-    void setFirmwarePanel(bool, const QString&) override {}
-    void showdata() override { ++refreshes; }
 
-    bool replyTimer = false;
-    bool resetTimer = false;
-    bool quietTimer = false;
-    bool gaugeVisible = false;
-    bool controlsEnabled = true;
-    QString info;
-    int refreshes = 0;
     // Set by the driver when a readout or programming starts.
     bool transferOpen = false;
     bool faultInTransfer = false;
@@ -177,27 +165,50 @@ const DeviceProfile& profileFor(int index)
     }
 }
 
+DeviceSimulator::DeviceType deviceFor(int index)
+{
+    switch (index) {
+    case 1:
+        return DeviceSimulator::DeviceType::OutputUnit;
+    case 2:
+        return DeviceSimulator::DeviceType::Detector;
+    default:
+        return DeviceSimulator::DeviceType::Receiver;
+    }
+}
+
+QTimer* timerOf(const LinkDriver& driver, const char* name)
+{
+    auto* timer = driver.findChild<QTimer*>(QLatin1String(name));
+    FUZZ_CHECK(timer != nullptr);
+    return timer;
+}
+
 class Driver
 {
 public:
-    Driver(const DeviceProfile& profile, std::uint8_t setup, std::uint8_t seed)
-        : profile(profile), line(profile), link(profile, image, line, host, host)
+    Driver(std::uint8_t setup, std::uint8_t seed)
+        : profile(profileFor(setup & 0x03)), line(profile, deviceFor(setup & 0x03)),
+          driver(profile, image, line, host), link(driver.link()),
+          replyTimer(timerOf(driver, "Timer1")), resetTimer(timerOf(driver, "resettimer")),
+          quietTimer(timerOf(driver, "quiettimer"))
     {
+        QObject::connect(&host, &HeadlessLinkHost::refreshRequested, [this] { ++refreshes; });
         const int cell = seed % profile.progCount;
-        line.sysData[0] = std::uint8_t(profile.deviceCode + ((setup & 0x04) ? 1 : 0));
-        line.sysData[1] = (setup & 0x08) ? 1 : 2;
-        line.sysData[2] = 1;
+        DeviceSimulator& device = line.device;
+        device.setDeviceCode(std::uint8_t(profile.deviceCode + ((setup & 0x04) ? 1 : 0)));
+        device.setFirmware(1, (setup & 0x08) ? 1 : 2);
         for (int i = 0; i < 128; ++i) {
-            line.eeprom[i] = std::uint8_t(seed * 31 + i * 7);
-            image.EDATA[i] = std::uint8_t(seed * 17 + i * 13);
+            device.eeprom[std::size_t(i)] = std::uint8_t(seed * 31 + i * 7);
+            image.EDATA[std::size_t(i)] = std::uint8_t(seed * 17 + i * 13);
         }
-        storeChecksum(line.eeprom, profile);
+        device.fixChecksum();
         if (setup & 0x10)
-            line.eeprom[profile.checksumCell] ^= 0xFF;
+            device.spoilChecksum();
         if (setup & 0x20)
-            line.wrongEchoAt = cell;
+            device.faults.wrongEchoAt = cell;
         if (setup & 0x40)
-            line.readbackDiffersAt = cell;
+            device.faults.readbackDiffersAt = cell;
     }
 
     void run(Input& input)
@@ -228,21 +239,19 @@ public:
                 arrive(input.next(), true);
                 break;
             case 7:
-                if (host.replyTimer)
-                    step([this] { link.replyTimeout(); }, Event::Other);
+                if (replyTimer->isActive())
+                    step([this] { fire(replyTimer); }, Event::Other);
                 break;
             case 8:
-                if (host.resetTimer)
-                    step([this] { link.resetWindowEnd(); }, Event::Other);
+                if (resetTimer->isActive())
+                    step([this] { fire(resetTimer); }, Event::Other);
                 break;
             case 9:
                 line.failNextOpen = true;
                 break;
             case 10:
-                if (host.quietTimer) {
-                    host.quietTimer = false;
-                    step([this] { link.quietEnd(); }, Event::Quiet);
-                }
+                if (quietTimer->isActive())
+                    step([this] { fire(quietTimer); }, Event::Quiet);
                 break;
             }
         }
@@ -251,8 +260,15 @@ public:
 private:
     enum class Event { Start, Reset, Reply, Quiet, Other };
 
+    // A single-shot timer runs out: it stops, then signals its timeout.
+    static void fire(QTimer* timer)
+    {
+        timer->stop();
+        FUZZ_CHECK(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+    }
+
     // The awaited reply arrives (when `reply` is set and one is awaited), followed
-    // by `extra` when given.
+    // by `extra` when given; the port announces what came in.
     void arrive(std::optional<std::uint8_t> extra, bool reply)
     {
         if (reply && line.pending) {
@@ -263,7 +279,7 @@ private:
             line.rx.push_back(*extra);
             clean = false;
         }
-        step([this] { link.receive(); }, Event::Reply);
+        step([this] { emit line.charactersReceived(); }, Event::Reply);
     }
 
     template <typename Action> void step(Action action, Event event)
@@ -273,7 +289,7 @@ private:
         const bool wasReading = link.transferRunning() && was.transfer != Transfer::Programming;
         const bool wasVerifying = link.transferRunning() && was.phase == TransferPhase::Verify;
         const ImageArray before = image.EDATA;
-        const int refreshesBefore = host.refreshes;
+        const int refreshesBefore = refreshes;
         if (event == Event::Start && !wasBusy) {
             // A new transfer may succeed again, whatever happened before it.
             host.transferOpen = true;
@@ -290,23 +306,27 @@ private:
         if (event == Event::Reset)
             host.transferOpen = false;
 
-        FUZZ_CHECK(host.controlsEnabled == !link.busy());
+        FUZZ_CHECK(host.controlsEnabled() == !link.busy());
         if (!link.busy())
-            FUZZ_CHECK(!host.gaugeVisible && !host.replyTimer && !host.resetTimer &&
-                       !host.quietTimer);
+            FUZZ_CHECK(!host.gaugeVisible() && !replyTimer->isActive() && !resetTimer->isActive() &&
+                       !quietTimer->isActive());
+        if (quietTimer->isActive())
+            FUZZ_CHECK(quietTimer->interval() > 0 &&
+                       quietTimer->interval() <= TransferLink::replyTimeoutMs);
 
-        const bool refreshed = host.refreshes != refreshesBefore;
+        const bool refreshed = refreshes != refreshesBefore;
+        const DeviceSimulator& device = line.device;
         if (refreshed) {
             // Only the quiet line after the last byte of a readout or verify refreshes
             // (or a reply timeout in its place), and ends the transfer.
             FUZZ_CHECK((event == Event::Quiet || event == Event::Other) &&
                        (wasReading || wasVerifying));
             FUZZ_CHECK(!link.busy());
-            if (clean && wasReading && line.readbackDiffersAt < 0)
-                FUZZ_CHECK(image.EDATA == line.eeprom);
-            if (clean && wasVerifying && line.readbackDiffersAt < 0 && line.wrongEchoAt < 0 &&
-                checksumOk(line.eeprom, profile))
-                FUZZ_CHECK(host.info == transferSuccess);
+            if (clean && wasReading && device.faults.readbackDiffersAt < 0)
+                FUZZ_CHECK(image.EDATA == device.eeprom);
+            if (clean && wasVerifying && device.faults.readbackDiffersAt < 0 &&
+                device.faults.wrongEchoAt < 0 && checksumOk(device.eeprom, profile))
+                FUZZ_CHECK(host.infoText() == transferSuccess);
         }
         if (image.EDATA != before) {
             if (event == Event::Start) {
@@ -323,9 +343,14 @@ private:
 
     const DeviceProfile& profile;
     ConfigImage image;
-    FakeHost host;
-    FakeLine line;
-    TransferLink link;
+    CheckedHost host;
+    HeldLine line;
+    LinkDriver driver;
+    TransferLink& link;
+    QTimer* replyTimer;
+    QTimer* resetTimer;
+    QTimer* quietTimer;
+    int refreshes = 0;
     // Only the device's own replies reached the link since the transfer started.
     bool clean = false;
 };
@@ -334,10 +359,17 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The driver's timers need an application object; its event loop never runs,
+    // so they fire only as the input says.
+    static int argc = 1;
+    static char name[] = "fuzz_transferlink";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+
     Input input(data, size);
     const std::uint8_t setup = input.next();
     const std::uint8_t seed = input.next();
-    Driver driver(profileFor(setup & 0x03), setup, seed);
+    Driver driver(setup, seed);
     driver.run(input);
     return 0;
 }

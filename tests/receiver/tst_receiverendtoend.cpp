@@ -1,55 +1,29 @@
 #include "configfile.h"
 #include "editfield.h"
-#include "fakeplatform.h"
-#include "receiversettings.h"
+#include "formendtoend.h"
 #include "simprocess.h"
 #include "testdata.h"
 #include "urk5e.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace RS = ReceiverSettings;
-
-namespace {
-
-constexpr int transferMs = 15000;
-
-} // namespace
-
 // RK5E's form against rk5sim playing a receiver on a pseudo-terminal bound to COM1.
-class TestReceiverEndToEnd : public QObject
+class TestReceiverEndToEnd : public QObject, private FormEndToEnd
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
     void readEditProgram();
-
-private:
-    template <class T = QWidget> T* control(const TFRK5E& w, const char* name)
-    {
-        return w.findChild<T*>(QLatin1String(name));
-    }
-    void clickOn(const TFRK5E& w, const char* name)
-    {
-        auto* c = control(w, name);
-        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(8, c->height() / 2));
-    }
-    QString info(const TFRK5E& w) { return control<QLabel>(w, "info")->text(); }
-
-    QTemporaryDir configHome;
-    FakePlatform fake;
 };
 
 void TestReceiverEndToEnd::initTestCase()
 {
     QVERIFY(configHome.isValid());
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
 }
 
 void TestReceiverEndToEnd::readEditProgram()
@@ -77,44 +51,42 @@ void TestReceiverEndToEnd::readEditProgram()
                     device, QStringLiteral("--save"), saved});
     QVERIFY2(sim.started(), sim.errors().constData());
 
-    TFRK5E w;
-    w.createStartWindows();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    control<QPushButton>(w, "LeseButton")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(info(w), QStringLiteral("Daten erfolgreich gelesen"), transferMs);
+    window = std::make_unique<TFRK5E>();
+    window->createStartWindows();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    control<QPushButton>("LeseButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(info(), QStringLiteral("Daten erfolgreich gelesen"), transferMs);
 
     // The form shows the device; the refresh derived cell 13 and repaired cell 17,
     // and "- keine Prüfung -" was already selected, so cell 37 kept its 3.
     ImageArray shown = cells;
     shown[13] = 44;
     shown[17] = 3;
-    QCOMPARE(w.image.EDATA, shown);
+    QCOMPARE(window->image.EDATA, shown);
     QStringList checked;
-    for (QAbstractButton* b : control(w, "Panel2")->findChildren<QAbstractButton*>())
+    for (QAbstractButton* b : control<QWidget>("Panel2")->findChildren<QAbstractButton*>())
         if (b->isChecked())
             checked << b->objectName();
     checked.sort();
     QCOMPARE(checked, (QStringList{"CB1", "CB32", "CBfremd", "RBoff", "RBzeitraster"}));
-    QCOMPARE(control<EditField>(w, "HFkanal")->text(), QStringLiteral("100"));
-    QCOMPARE(control<EditField>(w, "raster")->text(), QStringLiteral("255"));
-    QCOMPARE(control<EditField>(w, "timeout")->text(), QStringLiteral("  0"));
-    QCOMPARE(control<ChoiceBox>(w, "HFpower")->currentText(), QStringLiteral("10"));
-    QCOMPARE(control<QLabel>(w, "Lzdelay")->text(), QStringLiteral("44"));
-    QCOMPARE(control<QLabel>(w, "freqband")->text(), QStringLiteral("868 MHz"));
+    QCOMPARE(text("HFkanal"), QStringLiteral("100"));
+    QCOMPARE(text("raster"), QStringLiteral("255"));
+    QCOMPARE(text("timeout"), QStringLiteral("  0"));
+    QCOMPARE(control<ChoiceBox>("HFpower")->currentText(), QStringLiteral("10"));
+    QCOMPARE(control<QLabel>("Lzdelay")->text(), QStringLiteral("44"));
+    QCOMPARE(control<QLabel>("freqband")->text(), QStringLiteral("868 MHz"));
 
     // Edits, the last one typed and left by clicking "Programmieren".
-    clickOn(w, "CB5");
-    clickOn(w, "CBmonitor");
-    clickOn(w, "RBmin");
-    clickOn(w, "HFkanal");
-    QTest::keyClicks(control(w, "HFkanal"), QStringLiteral("7"));
-    QTest::keyClick(control(w, "HFkanal"), Qt::Key_Return);
-    clickOn(w, "timeout");
-    QTest::keyClicks(control(w, "timeout"), QStringLiteral("30"));
-    clickOn(w, "ProgButton");
-    QTRY_COMPARE_WITH_TIMEOUT(info(w), QStringLiteral("Daten erfolgreich übertragen"), transferMs);
-    QVERIFY(!control(w, "RBzeitraster")->isEnabled());
+    clickBox("CB5");
+    clickBox("CBmonitor");
+    clickBox("RBmin");
+    type("HFkanal", QStringLiteral("7"), Qt::Key_Return);
+    QTest::mouseClick(control("timeout"), Qt::LeftButton);
+    QTest::keyClicks(control("timeout"), QStringLiteral("30"));
+    QTest::mouseClick(control<QPushButton>("ProgButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(info(), QStringLiteral("Daten erfolgreich übertragen"), transferMs);
+    QVERIFY(!control<QWidget>("RBzeitraster")->isEnabled());
 
     ImageArray edited = shown;
     edited[11] = 0xFF;
@@ -124,7 +96,7 @@ void TestReceiverEndToEnd::readEditProgram()
     edited[36] = 30;
     edited[37] = 2;
     storeChecksum(edited, receiverProfile);
-    QCOMPARE(w.image.EDATA, edited);
+    QCOMPARE(window->image.EDATA, edited);
     QVERIFY(sim.stop());
 
     QFile file(saved);
@@ -132,8 +104,9 @@ void TestReceiverEndToEnd::readEditProgram()
     const auto eeprom = ConfigFile::read(file);
     QVERIFY(eeprom);
     for (int i = 0; i < receiverProfile.progCount; ++i)
-        QCOMPARE(eeprom->cells[std::size_t(i)], w.image.EDATA[std::size_t(i)]);
+        QCOMPARE(eeprom->cells[std::size_t(i)], window->image.EDATA[std::size_t(i)]);
     fake.takeBeeps();
+    window.reset();
 }
 
 QTEST_MAIN(TestReceiverEndToEnd)

@@ -117,4 +117,4 @@ void TestOutputUnitEndToEnd::readEditProgram()
 }
 
 QTEST_MAIN(TestOutputUnitEndToEnd)
-#include "tst_outputunit_e2e.moc"
+#include "tst_outputunitendtoend.moc"

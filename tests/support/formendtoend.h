@@ -4,7 +4,7 @@
 #include "fakeplatform.h"
 #include "mainwindowbase.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,9 +26,10 @@ protected:
     }
     QString text(const char* name) const { return control(name)->text(); }
     QString info() const { return control<QLabel>("info")->text(); }
+    // Clicks a check box or radio button on its indicator.
     void clickBox(const char* name) const
     {
-        QTest::mouseClick(control<QCheckBox>(name), Qt::LeftButton, {}, QPoint(6, 8));
+        QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton, {}, QPoint(6, 8));
     }
     // Clicks into the field (which selects its text), types, then ends with `end`.
     void type(const char* name, const QString& typed, Qt::Key end) const
