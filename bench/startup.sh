@@ -2,9 +2,12 @@
 # Start-up of each program beside an empty Qt Widgets main window (bench/emptywindow,
 # same flags and Qt modules): the processor time until the main window is mapped
 # and the peak memory once it has painted, as medians and as ratios to the empty
-# window. The runs are interleaved (empty, RK5E, RK5E_DE16, TLWX22, empty, ...) and
-# each ratio is taken against the empty window of the same round, so a machine
-# whose load changes during the runs still gives sound ratios. On a virtual X
+# window. A second yardstick, the empty window with one line of text
+# (emptywindow --text), shows the floor of any window with text: the font
+# database, fontconfig and the first glyphs; the last two columns are the ratios
+# to it. The runs are interleaved (empty, text, RK5E, RK5E_DE16, TLWX22, empty,
+# ...) and each ratio is taken against the yardsticks of the same round, so a
+# machine whose load changes during the runs still gives sound ratios. On a virtual X
 # display; needs xvfb and xdotool (apt-get install xvfb xdotool). Reports,
 # asserts nothing.
 #   bench/startup.sh [runs]      (default 15; after scripts/build.sh; BUILD_DIR=... for another build)
@@ -32,14 +35,14 @@ cpu_us() {
 }
 
 # One start: prints "cpu-µs peak-KiB" of `program` until its window `caption` is mapped.
-measure_once() { # program caption
-    local program=$1 caption=$2
-    "$program" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
+measure_once() { # program caption [argument]
+    local program=$1 caption=$2 arguments=("${@:3}")
+    "$program" "${arguments[@]}" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
     local pid=$! tries=0 starts=1
     until xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; do
         # A loaded display server now and then refuses a connection: start again.
         if ! kill -0 "$pid" 2>/dev/null && [ "$starts" -lt 3 ]; then
-            "$program" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
+            "$program" "${arguments[@]}" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
             pid=$! tries=0 starts=$((starts + 1))
         fi
         tries=$((tries + 1))
@@ -59,26 +62,37 @@ measure_once() { # program caption
 
 programs=("$build"/bench/emptywindow "$build"/receiver/RK5E "$build"/outputunit/RK5E_DE16
           "$build"/detector/TLWX22)
-captions=("^Empty main window" "^RK5E   - Funksystem" "^RK5E-DE16 - " "^RK5M   - Funksystem")
+captions=("^Empty main window$" "^RK5E   - Funksystem" "^RK5E-DE16 - " "^RK5M   - Funksystem")
+
+ratio() { echo "$1 / $2" | bc -l; }
 
 for round in $(seq "$runs"); do
     read -r base_cpu base_peak < <(measure_once "${programs[0]}" "${captions[0]}")
-    echo "emptywindow $round $base_cpu $base_peak 1 1" >>"$results"
+    echo "emptywindow $round $base_cpu $base_peak 1 1 - -" >>"$results"
+    read -r text_cpu text_peak < <(measure_once "${programs[0]}" "^Empty main window with text" --text)
+    echo "emptywindow+text $round $text_cpu $text_peak" \
+        "$(ratio "$text_cpu" "$base_cpu") $(ratio "$text_peak" "$base_peak") 1 1" >>"$results"
     for i in 1 2 3; do
         read -r cpu peak < <(measure_once "${programs[$i]}" "${captions[$i]}")
         echo "$(basename "${programs[$i]}") $round $cpu $peak" \
-            "$(echo "$cpu / $base_cpu" | bc -l) $(echo "$peak / $base_peak" | bc -l)" >>"$results"
+            "$(ratio "$cpu" "$base_cpu") $(ratio "$peak" "$base_peak")" \
+            "$(ratio "$cpu" "$text_cpu") $(ratio "$peak" "$text_peak")" >>"$results"
     done
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%d interleaved runs each, medians\n' "$runs"
-printf '%-12s %18s %10s %16s %10s\n' program "cpu to mapped" ratio "peak memory" ratio
-for program in "${programs[@]}"; do
-    name=$(basename "$program")
+printf '%d interleaved runs each, medians; ratios to the empty window, then to the one with text\n' "$runs"
+printf '%-16s %14s %7s %12s %7s %11s %11s\n' program "cpu to mapped" ratio "peak memory" ratio \
+    "cpu/text" "memory/text"
+for name in emptywindow emptywindow+text RK5E RK5E_DE16 TLWX22; do
     column() { awk -v n="$name" -v c="$1" '$1 == n { print $c }' "$results" | median; }
-    printf '%-12s %15.1f ms %9.2fx %12.1f MiB %9.2fx\n' "$name" \
+    if [ "$name" = emptywindow ]; then
+        to_text=("-" "-")
+    else
+        to_text=("$(printf '%.2fx' "$(column 7)")" "$(printf '%.2fx' "$(column 8)")")
+    fi
+    printf '%-16s %11.1f ms %6.2fx %8.1f MiB %6.2fx %11s %11s\n' "$name" \
         "$(echo "$(column 3) / 1000" | bc -l)" "$(column 5)" \
-        "$(echo "$(column 4) / 1024" | bc -l)" "$(column 6)"
+        "$(echo "$(column 4) / 1024" | bc -l)" "$(column 6)" "${to_text[@]}"
 done

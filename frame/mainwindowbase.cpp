@@ -231,22 +231,37 @@ void MainWindowBase::buildControls()
     urladd->setToolTip(QStringLiteral("per Doppelklick zur Homepage"));
     urladd->installEventFilter(this);
 
-    // The system data listing lies right of the client area: filled, not seen.
-    sysmemo = named(new QPlainTextEdit(client), "sysmemo");
-    sysmemo->setGeometry(w + 8, panelTop, 160, 300);
+    // The system data listing (systemListing()) lies right of the client area,
+    // beside this line: filled, not seen.
+    Panel1 = named(new QFrame(client), "Panel1");
+    Panel1->setGeometry(w + 4, panelTop, 1, 300);
+    WidgetStyle::setBackground(Panel1, WidgetStyle::olive);
+}
+
+// The two text stores below are never seen; each is made when it is first
+// filled, so the window's start lays out no text for them.
+
+QPlainTextEdit* MainWindowBase::systemListing()
+{
+    if (sysmemo)
+        return sysmemo;
+    sysmemo = named(new QPlainTextEdit(Panel1->parentWidget()), "sysmemo");
+    sysmemo->setGeometry(prof.clientWidth + 8, panelTop, 160, 300);
     sysmemo->setFrameShape(QFrame::NoFrame);
     sysmemo->setFont(WidgetStyle::font(Face::Courier, 11));
     sysmemo->setFocusPolicy(Qt::NoFocus);
     sysmemo->setReadOnly(true);
-    sysmemo->setPlainText(QStringLiteral(" 0:  016   00010000"));
-    Panel1 = named(new QFrame(client), "Panel1");
-    Panel1->setGeometry(w + 4, panelTop, 1, 300);
-    WidgetStyle::setBackground(Panel1, WidgetStyle::olive);
-    if (prof.firmwareCheck != FirmwareCheck::AtSystemData)
-        sysmemo->hide();
+    sysmemo->setVisible(prof.firmwareCheck == FirmwareCheck::AtSystemData);
+    return sysmemo;
+}
 
-    Memo1 = named(new QPlainTextEdit(QStringLiteral("Memo1"), client), "Memo1");
-    Memo1->hide();
+QPlainTextEdit* MainWindowBase::fileListing()
+{
+    if (!Memo1) {
+        Memo1 = named(new QPlainTextEdit(Panel1->parentWidget()), "Memo1");
+        Memo1->hide();
+    }
+    return Memo1;
 }
 
 void MainWindowBase::placeButtonRow()
@@ -521,7 +536,7 @@ void MainWindowBase::setTransferControlsEnabled(bool enabled)
 
 void MainWindowBase::showSysListing(const QStringList& lines)
 {
-    sysmemo->setPlainText(lines.join(QLatin1Char('\n')));
+    systemListing()->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void MainWindowBase::setFirmwarePanel(bool visible, const QString& minVersion)

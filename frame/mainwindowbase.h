@@ -155,6 +155,9 @@ private:
     void lockSettings();
     void unlockSettings();
     void putFocusAside();
+    // The system data listing and the text of the last file built.
+    QPlainTextEdit* systemListing();
+    QPlainTextEdit* fileListing();
     // Programming or its verify is running: the device's image is being written.
     bool programmingRuns() const;
     // Kommunikation > "Mit Gerät vergleichen…" ends: taken over, or closed.

@@ -22,7 +22,7 @@ QStringList MainWindowBase::BuildFile()
 {
     const QStringList lines = ConfigFile::buildLines(
         image.EDATA, line->portName(), Firmware->text(), prof.versionMajor, prof.versionMinor);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    fileListing()->setPlainText(lines.join(QLatin1Char('\n')));
     return lines;
 }
 
