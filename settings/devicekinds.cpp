@@ -5,112 +5,124 @@
 #include "receiversettings.h"
 
 #include <QFileInfo>
-#include <array>
+
+namespace DeviceKinds {
 
 namespace {
 
-struct Kind
-{
-    const char* name;
-    const char* germanName; // UTF-8
-    const DeviceProfile* profile;
-};
-
-constexpr std::array<Kind, 3> kinds{{
-    {"receiver", "Empfänger", &receiverProfile},
-    {"outputunit", "Ausgabegerät", &outputUnitProfile},
-    {"detector", "Melder", &detectorProfile},
+// The MIME types are those the package declares for the extensions.
+const std::array<Device, 3> table{{
+    {DeviceKind::Receiver, &receiverProfile, "receiver", "Empfänger", "application/x-rk5e-config",
+     ReceiverSettings::catalogue, ReceiverSettings::settableKeys, ReceiverSettings::applySetting,
+     [](ImageArray& image) { ReceiverSettings::applyRefreshCells(image); }},
+    {DeviceKind::OutputUnit, &outputUnitProfile, "outputunit", "Ausgabegerät",
+     "application/x-rk5e-de16-config", OutputSettings::catalogue, OutputSettings::settableKeys,
+     OutputSettings::applySetting, nullptr},
+    {DeviceKind::Detector, &detectorProfile, "detector", "Melder", "application/x-tlwx22-config",
+     DetectorSettings::catalogue, DetectorSettings::settableKeys, DetectorSettings::applySetting,
+     DetectorSettings::applyRefreshCells},
 }};
 
 } // namespace
 
-namespace DeviceKinds {
+const std::array<Device, 3>& devices()
+{
+    return table;
+}
+
+const Device& of(DeviceKind kind)
+{
+    for (const Device& d : table)
+        if (d.kind == kind)
+            return d;
+    Q_UNREACHABLE();
+}
+
+const Device* find(const DeviceProfile& profile)
+{
+    for (const Device& d : table)
+        if (d.profile == &profile)
+            return &d;
+    return nullptr;
+}
+
+const Device& of(const DeviceProfile& profile)
+{
+    const Device* d = find(profile);
+    return d ? *d : of(DeviceKind::OutputUnit);
+}
 
 QStringList names()
 {
     QStringList list;
-    for (const Kind& k : kinds)
-        list << QLatin1String(k.name);
+    for (const Device& d : table)
+        list << QLatin1String(d.name);
     return list;
 }
 
 const DeviceProfile* byName(const QString& name)
 {
-    for (const Kind& k : kinds)
-        if (name == QLatin1String(k.name))
-            return k.profile;
+    for (const Device& d : table)
+        if (name == QLatin1String(d.name))
+            return d.profile;
     return nullptr;
 }
 
 const DeviceProfile* byCode(std::uint8_t code)
 {
-    for (const Kind& k : kinds)
-        if (k.profile->deviceCode == code)
-            return k.profile;
+    for (const Device& d : table)
+        if (d.profile->deviceCode == code)
+            return d.profile;
     return nullptr;
 }
 
 QString nameOf(const DeviceProfile& profile)
 {
-    for (const Kind& k : kinds)
-        if (k.profile == &profile)
-            return QLatin1String(k.name);
-    return QString();
+    const Device* d = find(profile);
+    return d ? QLatin1String(d->name) : QString();
 }
 
 QString germanNameOf(const DeviceProfile& profile)
 {
-    for (const Kind& k : kinds)
-        if (k.profile == &profile)
-            return QString::fromUtf8(k.germanName);
-    return QString();
+    const Device* d = find(profile);
+    return d ? QString::fromUtf8(d->germanName) : QString();
+}
+
+const Device* bySuffix(QStringView suffix)
+{
+    for (const Device& d : table)
+        if (suffix.compare(QLatin1String(d.profile->fileExtension), Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+const DeviceProfile* byFileName(const QString& path)
+{
+    const Device* d = bySuffix(QFileInfo(path).suffix());
+    return d ? d->profile : nullptr;
 }
 
 void applyRefresh(const DeviceProfile& profile, ImageArray& image)
 {
     stampVersionCells(image, profile);
-    if (&profile == &receiverProfile)
-        ReceiverSettings::applyRefreshCells(image);
-    else if (&profile == &detectorProfile)
-        DetectorSettings::applyRefreshCells(image);
-    // The output unit's refresh writes no cell.
-}
-
-const DeviceProfile* byFileName(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix();
-    for (const Kind& k : kinds)
-        if (suffix.compare(QLatin1String(k.profile->fileExtension), Qt::CaseInsensitive) == 0)
-            return k.profile;
-    return nullptr;
+    if (const auto cells = of(profile).applyRefreshCells)
+        cells(image);
 }
 
 SettingsCatalogue catalogue(const DeviceProfile& profile, const ImageArray& image)
 {
-    if (&profile == &receiverProfile)
-        return ReceiverSettings::catalogue(image);
-    if (&profile == &detectorProfile)
-        return DetectorSettings::catalogue(image);
-    return OutputSettings::catalogue(image);
+    return of(profile).catalogue(image);
 }
 
 QStringList settableKeys(const DeviceProfile& profile)
 {
-    if (&profile == &receiverProfile)
-        return ReceiverSettings::settableKeys();
-    if (&profile == &detectorProfile)
-        return DetectorSettings::settableKeys();
-    return OutputSettings::settableKeys();
+    return of(profile).settableKeys();
 }
 
 SettingEdit applySetting(const DeviceProfile& profile, ImageArray& image, const QString& key,
                          const QString& value)
 {
-    if (&profile == &receiverProfile)
-        return ReceiverSettings::applySetting(image, key, value);
-    if (&profile == &detectorProfile)
-        return DetectorSettings::applySetting(image, key, value);
-    return OutputSettings::applySetting(image, key, value);
+    return of(profile).applySetting(image, key, value);
 }
 
 } // namespace DeviceKinds
