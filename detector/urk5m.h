@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detectorsettings.h"
+#include "devicekinds.h"
 #include "mainwindowbase.h"
 
 #include <array>
@@ -35,7 +36,7 @@ protected:
     void showDeviceData() override;
     SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
     {
-        return DetectorSettings::catalogue(image);
+        return DeviceKinds::catalogue(profile(), image);
     }
 
 private:

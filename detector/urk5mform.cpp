@@ -1,6 +1,7 @@
 // The controls of the detector's settings panel and the wiring of their rules.
 #include "editfield.h"
 #include "formparts.h"
+#include "settingkeys.h"
 #include "urk5m.h"
 #include "widgetstyle.h"
 
@@ -105,7 +106,7 @@ QGroupBox* TFRK5M::buildBasicGroup(const QRect& geometry)
 
     RBereignis = named(new QRadioButton(modeText(false), g), QStringLiteral("RBereignis"));
     styleButton(RBereignis, 12, 22);
-    RBzeitraster = named(new QRadioButton(modeText(true), g), QStringLiteral("RBzeitraster"));
+    RBzeitraster = named(new QRadioButton(modeText(true), g), SettingKeys::RBzeitraster);
     styleButton(RBzeitraster, 240, 22);
 
     // Small borderless fields; their captions exist but are not shown (a screen
@@ -147,7 +148,7 @@ QGroupBox* TFRK5M::buildRadioGroup(const QRect& geometry)
     QStringList items;
     for (const char* item : powerItems)
         items << QLatin1String(item);
-    HFpower = named(new ChoiceBox(items, g), QStringLiteral("HFpower"));
+    HFpower = named(new ChoiceBox(items, g), SettingKeys::HFpower);
     HFpower->setFont(WidgetStyle::font(Face::Courier, 13, true));
     WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
     HFpower->setGeometry(valueX, 56, 64, rowHeight + 3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicekinds.h"
 #include "mainwindowbase.h"
 #include "outputsettings.h"
 
@@ -36,7 +37,7 @@ protected:
     QString storedValueNote(const EditField* field) const override;
     SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
     {
-        return OutputSettings::catalogue(image);
+        return DeviceKinds::catalogue(profile(), image);
     }
 
 private:

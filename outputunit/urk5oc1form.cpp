@@ -1,6 +1,7 @@
 // Building the output unit's settings group: pixel positions within `GroupBox2`.
 #include "editfield.h"
 #include "formparts.h"
+#include "settingkeys.h"
 #include "urk5oc1.h"
 #include "widgetstyle.h"
 
@@ -119,9 +120,9 @@ void TFRK5EOC1::buildHeadsAndRows()
             b->setAccessibleName(output + QLatin1Char(' ') + meaning);
             return b;
         };
-        r.CBFE = box("CBFE", 128, QStringLiteral("aktiv bei eigenem Fehler"));
-        r.CBF = box("CBF", 152, QStringLiteral("blinkt bei Fehler"));
-        r.CBe = box("CBe", 184, QStringLiteral("aktiv"));
+        r.CBFE = box(SettingKeys::CBFE, 128, QStringLiteral("aktiv bei eigenem Fehler"));
+        r.CBF = box(SettingKeys::CBF, 152, QStringLiteral("blinkt bei Fehler"));
+        r.CBe = box(SettingKeys::CBe, 184, QStringLiteral("aktiv"));
 
         // Covers the source field and the F and B boxes of a switched-off output,
         // and takes their clicks; the on box stays free.
@@ -212,13 +213,14 @@ void TFRK5EOC1::buildTimesAndReset()
 
     text(GroupBox2, QStringLiteral("Fehler-"), 232, 291, arial15(), black);
     text(GroupBox2, QStringLiteral("Blinkfrequenz:"), 232, 308, arial15(), black);
-    Fehlerblink = timeField("Fehlerblink", 294, QStringLiteral("Blinkfrequenz bei Fehlerzustand"),
-                            QStringLiteral("Fehler-Blinkfrequenz (x 10 ms)"));
+    Fehlerblink =
+        timeField(SettingKeys::Fehlerblink, 294, QStringLiteral("Blinkfrequenz bei Fehlerzustand"),
+                  QStringLiteral("Fehler-Blinkfrequenz (x 10 ms)"));
     text(GroupBox2, QStringLiteral("x 10 ms"), 392, 299, arial15(false), black);
 
     text(GroupBox2, QStringLiteral("Test Ausgänge"), 232, 339, arial15(), black);
     text(GroupBox2, QStringLiteral("nach Reset:"), 232, 356, arial15(), black);
-    ResetTest = timeField("ResetTest", 342,
+    ResetTest = timeField(SettingKeys::ResetTest, 342,
                           QStringLiteral("Ausgänge nach Reset für diese Zeit aktiv geschaltet"),
                           QStringLiteral("Test Ausgänge nach Reset (x 100 ms)"));
     text(GroupBox2, QStringLiteral("x 100 ms"), 392, 347, arial15(false), black);

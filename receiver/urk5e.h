@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicekinds.h"
 #include "mainwindowbase.h"
 #include "receiversettings.h"
 
@@ -61,7 +62,7 @@ protected:
     void showDeviceData() override;
     SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
     {
-        return ReceiverSettings::catalogue(image);
+        return DeviceKinds::catalogue(profile(), image);
     }
 
 private:

@@ -2,6 +2,7 @@
 // module, the operating mode and the supervision time-out stacked on the right.
 #include "editfield.h"
 #include "formparts.h"
+#include "settingkeys.h"
 #include "urk5e.h"
 #include "widgetstyle.h"
 
@@ -82,7 +83,8 @@ void TFRK5E::buildSettingsForm()
     }
     tolerance->setGeometry(x, y, width, presence->geometry().bottom() + 1 - y);
 
-    Lzdelay = named(new QLabel(QStringLiteral("Lzdelay"), Panel2->parentWidget()), "Lzdelay");
+    Lzdelay =
+        named(new QLabel(QStringLiteral("Lzdelay"), Panel2->parentWidget()), SettingKeys::Lzdelay);
     Lzdelay->setFont(WidgetStyle::font(Face::Arial, 13, true));
     WidgetStyle::setTextColour(Lzdelay, WidgetStyle::green);
     Lzdelay->setGeometry(Panel2->geometry().right() - 60, Panel2->y() + 4, 56, 18);
@@ -104,15 +106,15 @@ QGroupBox* TFRK5E::buildPresenceGroup()
         const int row = (n - 1) % 16;
         if (row == 0 && n > 1)
             columnX += columnWidth + 12;
-        auto* cb = option<QCheckBox>(box, QStringLiteral("CB%1").arg(n),
-                                     QStringLiteral("Melder %1").arg(n), columnX,
-                                     top + row * rowHeight + (row / 8) * gap);
+        auto* cb =
+            option<QCheckBox>(box, SettingKeys::presenceBox(n), QStringLiteral("Melder %1").arg(n),
+                              columnX, top + row * rowHeight + (row / 8) * gap);
         columnWidth = std::max(columnWidth, cb->width());
         CB[std::size_t(n - 1)] = cb;
         connect(cb, &QCheckBox::toggled, this, [this, n] { CBnClick(n); });
     }
     const int belowColumns = CB[15]->geometry().bottom() + 1 + gap;
-    CBfremd = option<QCheckBox>(box, QStringLiteral("CBfremd"),
+    CBfremd = option<QCheckBox>(box, SettingKeys::CBfremd,
                                 QStringLiteral("unbekannte Melder erlauben"), inset, belowColumns);
     connect(CBfremd, &QCheckBox::toggled, this, &TFRK5E::CBfremdClick);
 
@@ -130,12 +132,12 @@ QGroupBox* TFRK5E::buildRadioGroup()
     QLabel* band = label(box, "Label6", QStringLiteral("Frequenzband:"), inset, titleSpace + 52);
     const int valueX = std::max({rightOf(channel), rightOf(power), rightOf(band)}) + 4;
 
-    HFkanal = editField(box, "HFkanal", RS::Field::Channel, QStringLiteral(" 9"),
+    HFkanal = editField(box, SettingKeys::HFkanal, RS::Field::Channel, QStringLiteral(" 9"),
                         QStringLiteral("HF-Kanal"));
     HFkanal->move(valueX, channel->y());
     HFkanal->setAccessibleName(QStringLiteral("Frequenzkanal"));
 
-    HFpower = named(new ChoiceBox(RS::powerItems(), box), "HFpower");
+    HFpower = named(new ChoiceBox(RS::powerItems(), box), SettingKeys::HFpower);
     HFpower->setFont(WidgetStyle::font(Face::Courier, 13, true));
     WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
     HFpower->setCurrentIndex(RS::highestPower);
@@ -164,16 +166,16 @@ QGroupBox* TFRK5E::buildModeGroup()
     RBereignis = option<QRadioButton>(box, QStringLiteral("RBereignis"), RS::modeText(false), inset,
                                       titleSpace + 2);
     RBereignis->setChecked(true);
-    RBzeitraster = option<QRadioButton>(box, QStringLiteral("RBzeitraster"), RS::modeText(true),
-                                        inset, titleSpace + 2 + 26);
-    raster = editField(box, "raster", RS::Field::Raster, QStringLiteral("100"),
+    RBzeitraster = option<QRadioButton>(box, SettingKeys::RBzeitraster, RS::modeText(true), inset,
+                                        titleSpace + 2 + 26);
+    raster = editField(box, SettingKeys::raster, RS::Field::Raster, QStringLiteral("100"),
                        QStringLiteral("Abfrage-Zeitraster (mindestens 5!)"));
     raster->move(rightOf(RBzeitraster), RBzeitraster->y() - 2);
     raster->setAccessibleName(QStringLiteral("Abfrage-Zeitraster (x 0,1s)"));
     label(box, "Label3", QStringLiteral("x 0,1s"), rightOf(raster), raster->y());
     CBmonitor =
-        option<QCheckBox>(box, QStringLiteral("CBmonitor"), QStringLiteral("nur Empfangsbetrieb"),
-                          inset, titleSpace + 2 + 52);
+        option<QCheckBox>(box, SettingKeys::CBmonitor, QStringLiteral("nur Empfangsbetrieb"), inset,
+                          titleSpace + 2 + 52);
 
     // The channel delay multiplier: kept, never shown.
     zusmul = editField(box, "zusmul", RS::Field::Multiplier, RS::defaultMultiplierText(),
@@ -195,7 +197,7 @@ QGroupBox* TFRK5E::buildToleranceGroup()
 {
     auto* box = group(Panel2, "GroupBox3", QStringLiteral(" Empfangstoleranz pro Melder "), {});
     QLabel* tolerance = label(box, "Label1", QStringLiteral("Toleranz"), inset, titleSpace + 2);
-    timeout = editField(box, "timeout", RS::Field::Timeout, QStringLiteral("100"),
+    timeout = editField(box, SettingKeys::timeout, RS::Field::Timeout, QStringLiteral("100"),
                         QStringLiteral("max. Rückmeldezeitraum"));
     timeout->move(inset, tolerance->geometry().bottom() + 3);
     timeout->setAccessibleName(QStringLiteral("max. Rückmeldezeitraum"));

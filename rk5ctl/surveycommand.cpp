@@ -165,7 +165,7 @@ bool loadExpectation(const QString& path, Survey::Statistics& stats)
             QStringLiteral("%1: %2\n").arg(site.failures.front().label, site.failures.front().why));
         return false;
     }
-    if (site.files.size() != 1 || site.files.front().kind != SiteCheck::DeviceKind::Receiver) {
+    if (site.files.size() != 1 || site.files.front().kind != DeviceKind::Receiver) {
         print(stderr, QStringLiteral("%1: keine Empfänger-Konfiguration (.e01)\n").arg(path));
         return false;
     }

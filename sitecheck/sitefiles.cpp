@@ -2,7 +2,6 @@
 
 #include "configfile.h"
 #include "sitenative.h"
-#include "sitewords.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,20 +28,6 @@ int Site::count(DeviceKind kind) const
 {
     return int(std::count_if(files.begin(), files.end(),
                              [kind](const SiteFile& f) { return f.kind == kind; }));
-}
-
-bool kindOfSuffix(const QString& suffix, DeviceKind& kind)
-{
-    const QString s = suffix.toLower();
-    if (s == QLatin1String("e01"))
-        kind = DeviceKind::Receiver;
-    else if (s == QLatin1String("m01"))
-        kind = DeviceKind::Detector;
-    else if (s == QLatin1String("oc1"))
-        kind = DeviceKind::OutputUnit;
-    else
-        return false;
-    return true;
 }
 
 SiteLoader::SiteLoader(const QStringList& paths, const QList<QByteArray>& nativePaths)
@@ -104,11 +89,13 @@ void SiteLoader::examinePath(const Pending& path)
     case Native::PathState::Entry:
         break;
     }
-    Pending file = path;
-    if (!kindOfSuffix(QFileInfo(path.label).suffix(), file.kind)) {
+    const DeviceKinds::Device* device = DeviceKinds::bySuffix(QFileInfo(path.label).suffix());
+    if (!device) {
         loaded.failures.push_back({path.label, noKindText});
         return;
     }
+    Pending file = path;
+    file.kind = device->kind;
     loadFile(file);
 }
 
@@ -123,11 +110,11 @@ void SiteLoader::listFolder(const Pending& folder)
     }
     std::vector<Pending> entries;
     for (const QByteArray& name : names) {
-        DeviceKind kind;
-        if (!kindOfSuffix(suffixOf(name), kind))
+        const DeviceKinds::Device* device = DeviceKinds::bySuffix(suffixOf(name));
+        if (!device)
             continue;
         entries.push_back({Step::File, folder.prefix + Native::displayName(name),
-                           Native::join(folder.native, name), kind, QString()});
+                           Native::join(folder.native, name), device->kind, QString()});
     }
     if (entries.empty()) {
         loaded.failures.push_back(
@@ -170,7 +157,7 @@ void SiteLoader::loadFile(const Pending& file)
     site.path = QFile::decodeName(file.native);
     site.kind = file.kind;
     site.image = content->cells;
-    site.catalogue = catalogueOf(file.kind, site.image);
+    site.catalogue = DeviceKinds::of(file.kind).catalogue(site.image);
     loaded.files.push_back(std::move(site));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configimage.h"
+#include "devicekinds.h"
 #include "settingscatalogue.h"
 
 #include <QByteArray>
@@ -12,8 +13,6 @@
 
 // The configuration files of one installation, loaded with the windows' loader.
 namespace SiteCheck {
-
-enum class DeviceKind { Receiver, Detector, OutputUnit };
 
 struct SiteFile
 {
@@ -37,9 +36,6 @@ struct Site
 
     int count(DeviceKind kind) const;
 };
-
-// The file kind of an extension ("e01", "oc1", "m01", any case); false for others.
-bool kindOfSuffix(const QString& suffix, DeviceKind& kind);
 
 // Loads files and folders one step at a time, so that a window can show the
 // progress and stay responsive: a step lists a folder or loads one file. A

@@ -3,6 +3,7 @@
 #include "detectorsettings.h"
 #include "outputsettings.h"
 #include "receiversettings.h"
+#include "settingkeys.h"
 #include "sitewords.h"
 
 #include <map>
@@ -16,28 +17,19 @@ namespace DS = DetectorSettings;
 namespace OS = OutputSettings;
 
 // The keys of the settings the findings name: the forms' control names.
-const QString channelKey = QStringLiteral("HFkanal");
-const QString powerKey = QStringLiteral("HFpower");
-const QString modeKey = QStringLiteral("RBzeitraster");
-const QString monitorKey = QStringLiteral("CBmonitor");
-const QString foreignKey = QStringLiteral("CBfremd");
-const QString timeoutKey = QStringLiteral("timeout");
-const QString unitKey = QStringLiteral("timeoutUnit");
-const QString addressKey = QStringLiteral("SAdresse");
-const QString intervalKey = QStringLiteral("Testzyklus");
+const QString channelKey = QLatin1String(SettingKeys::HFkanal);
+const QString powerKey = QLatin1String(SettingKeys::HFpower);
+const QString modeKey = QLatin1String(SettingKeys::RBzeitraster);
+const QString monitorKey = QLatin1String(SettingKeys::CBmonitor);
+const QString foreignKey = QLatin1String(SettingKeys::CBfremd);
+const QString timeoutKey = QLatin1String(SettingKeys::timeout);
+const QString unitKey = QLatin1String(SettingKeys::timeoutUnit);
+const QString addressKey = QLatin1String(SettingKeys::SAdresse);
+const QString intervalKey = QLatin1String(SettingKeys::Testzyklus);
 
-QString presenceKey(int detector)
-{
-    return QStringLiteral("CB%1").arg(detector);
-}
-QString inputKey(int input)
-{
-    return QStringLiteral("CBdig%1").arg(input);
-}
-QString sourceKey(int output)
-{
-    return QStringLiteral("Q%1").arg(output);
-}
+using SettingKeys::digitalInputBox;
+using SettingKeys::outputSource;
+using SettingKeys::presenceBox;
 
 int cell(const SiteFile& f, int at)
 {
@@ -199,13 +191,13 @@ private:
                 QStringLiteral("Melder %1 steht nicht in der Anwesenheitsliste; der Empfänger "
                                "nimmt ihn nur als unbekannten Melder an")
                     .arg(number),
-                {settingOf(d, addressKey), settingOf(r, presenceKey(number)),
+                {settingOf(d, addressKey), settingOf(r, presenceBox(number)),
                  settingOf(r, foreignKey)});
         else
             add(Kind::Fehler, QStringLiteral("anwesenheit"),
                 QStringLiteral("Melder %1 steht nicht in der Anwesenheitsliste des Empfängers")
                     .arg(number),
-                {settingOf(d, addressKey), settingOf(r, presenceKey(number))});
+                {settingOf(d, addressKey), settingOf(r, presenceBox(number))});
     }
 
     void checkExpectedDetectors(const SiteFile& r)
@@ -215,7 +207,7 @@ private:
                 continue;
             add(Kind::Hinweis, QStringLiteral("anwesenheit"),
                 QStringLiteral("Melder %1 wird erwartet, es liegt aber keine Datei vor").arg(n),
-                {settingOf(r, presenceKey(n))});
+                {settingOf(r, presenceBox(n))});
         }
     }
 
@@ -309,7 +301,7 @@ private:
     {
         const QString rule = QStringLiteral("ausgang");
         for (const Source& s : drivenOutputs(o)) {
-            const SettingRef source = settingOf(o, sourceKey(s.output));
+            const SettingRef source = settingOf(o, outputSource(s.output));
             if (!hasDetector(s.detector))
                 add(Kind::Fehler, rule,
                     QStringLiteral("Ausgang %1 folgt Melder %2, für den keine Datei vorliegt")
@@ -335,7 +327,7 @@ private:
                         .arg(s.output)
                         .arg(s.input)
                         .arg(s.detector),
-                    {source, settingOf(*d, inputKey(s.input))});
+                    {source, settingOf(*d, digitalInputBox(s.input))});
             }
         }
     }
@@ -349,7 +341,7 @@ private:
                 QStringLiteral("Ausgang %1 folgt Melder %2, den der Empfänger nicht erwartet")
                     .arg(s.output)
                     .arg(s.detector),
-                {settingOf(o, sourceKey(s.output)), settingOf(r, presenceKey(s.detector))});
+                {settingOf(o, outputSource(s.output)), settingOf(r, presenceBox(s.detector))});
         }
     }
 

@@ -1,23 +1,6 @@
 #include "sitewords.h"
 
-#include "detectorsettings.h"
-#include "outputsettings.h"
-#include "receiversettings.h"
-
 namespace SiteCheck {
-
-SettingsCatalogue catalogueOf(DeviceKind kind, const ImageArray& image)
-{
-    switch (kind) {
-    case DeviceKind::Receiver:
-        return ReceiverSettings::catalogue(image);
-    case DeviceKind::Detector:
-        return DetectorSettings::catalogue(image);
-    case DeviceKind::OutputUnit:
-        break;
-    }
-    return OutputSettings::catalogue(image);
-}
 
 SettingRef settingOf(const SiteFile& file, const QString& key)
 {

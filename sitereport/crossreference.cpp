@@ -9,7 +9,6 @@ namespace SiteReport {
 
 namespace DS = DetectorSettings;
 namespace OS = OutputSettings;
-using SiteCheck::DeviceKind;
 using SiteCheck::SiteFile;
 
 int detectorAddress(const SiteFile& detector)

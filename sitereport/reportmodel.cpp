@@ -1,8 +1,10 @@
 #include "reportmodel.h"
 
 #include "crossreference.h"
+#include "devicekinds.h"
 #include "outputsettings.h"
 #include "receiversettings.h"
+#include "settingkeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,22 +14,17 @@ namespace SiteReport {
 
 namespace OS = OutputSettings;
 namespace RS = ReceiverSettings;
-using SiteCheck::DeviceKind;
+namespace Keys = SettingKeys;
 using SiteCheck::SiteFile;
 
 namespace {
 
+// "Empfänger RK5E": the kind and the program that configures it.
 QString kindName(DeviceKind kind)
 {
-    switch (kind) {
-    case DeviceKind::Receiver:
-        return QStringLiteral("Empfänger RK5E");
-    case DeviceKind::Detector:
-        return QStringLiteral("Melder TLWX22");
-    case DeviceKind::OutputUnit:
-        break;
-    }
-    return QStringLiteral("Ausgabegerät RK5E_DE16");
+    const DeviceKinds::Device& device = DeviceKinds::of(kind);
+    return QString::fromUtf8(device.germanName) + QLatin1Char(' ') +
+           QLatin1String(device.profile->programName);
 }
 
 // A file as the overview tables name it: its name alone (the title block has its path).
@@ -109,19 +106,19 @@ void receiverTable(Document& doc, const SiteCheck::Site& site)
         for (int n = 1; n <= RS::detectorCount; ++n)
             if (RS::isExpected(r->image, n))
                 expected.push_back(n);
-        QString tolerance = value(*r, QStringLiteral("timeoutUnit"));
+        QString tolerance = value(*r, Keys::timeoutUnit);
         if (tolerance != RS::unitText(RS::Unit::None))
-            tolerance = value(*r, QStringLiteral("timeout")) + QLatin1Char(' ') + tolerance;
-        QString mode = value(*r, QStringLiteral("RBzeitraster"));
-        if (value(*r, QStringLiteral("CBmonitor")) == tickedText(true))
+            tolerance = value(*r, Keys::timeout) + QLatin1Char(' ') + tolerance;
+        QString mode = value(*r, Keys::RBzeitraster);
+        if (value(*r, Keys::CBmonitor) == tickedText(true))
             mode += QStringLiteral(", nur Empfangsbetrieb");
         t.rows.push_back({{shortName(*r)},
-                          {value(*r, QStringLiteral("HFkanal"))},
-                          {value(*r, QStringLiteral("HFpower"))},
+                          {value(*r, Keys::HFkanal)},
+                          {value(*r, Keys::HFpower)},
                           {mode},
                           {tolerance},
                           {numberRanges(expected)},
-                          {value(*r, QStringLiteral("CBfremd"))}});
+                          {value(*r, Keys::CBfremd)}});
     }
     if (t.rows.empty())
         doc.line(QStringLiteral("Keine Empfängerdatei."), true);
@@ -145,20 +142,19 @@ void detectorTable(Document& doc, const SiteCheck::Site& site)
     for (const SiteFile* d : detectors) {
         QStringList inputs;
         for (int i = 1; i <= OS::maxInput; ++i)
-            if (value(*d, QStringLiteral("CBdig%1").arg(i)) == tickedText(true))
+            if (value(*d, Keys::digitalInputBox(i)) == tickedText(true))
                 inputs << QStringLiteral("%1: Puls %2, Halt %3")
                               .arg(i)
-                              .arg(value(*d, QStringLiteral("Puls%1").arg(i)),
-                                   value(*d, QStringLiteral("halt%1").arg(i)));
+                              .arg(value(*d, Keys::numbered(Keys::Puls, i)),
+                                   value(*d, Keys::numbered(Keys::halt, i)));
         t.rows.push_back(
-            {{value(*d, QStringLiteral("SAdresse"))},
+            {{value(*d, Keys::SAdresse)},
              {shortName(*d)},
-             {value(*d, QStringLiteral("HFkanal"))},
-             {value(*d, QStringLiteral("HFpower"))},
-             {value(*d, QStringLiteral("RBzeitraster"))},
-             {value(*d, QStringLiteral("Testzyklus"))},
-             {QStringLiteral("%1, %2-mal")
-                  .arg(value(*d, QStringLiteral("Twdh")), value(*d, QStringLiteral("TwdhAnzahl")))},
+             {value(*d, Keys::HFkanal)},
+             {value(*d, Keys::HFpower)},
+             {value(*d, Keys::RBzeitraster)},
+             {value(*d, Keys::Testzyklus)},
+             {QStringLiteral("%1, %2-mal").arg(value(*d, Keys::Twdh), value(*d, Keys::TwdhAnzahl))},
              {inputs.isEmpty() ? QStringLiteral("keine") : inputs.join(QLatin1Char('\n'))}});
     }
     if (t.rows.empty())
@@ -194,14 +190,13 @@ void outputTables(Document& doc, const SiteCheck::Site& site, const std::vector<
                 source += QStringLiteral(" – nicht getrieben");
             t.rows.push_back({{QString::number(n)},
                               {source, undriven},
-                              {value(*o, QStringLiteral("CBe%1").arg(n))},
-                              {value(*o, QStringLiteral("CBFE%1").arg(n))},
-                              {value(*o, QStringLiteral("CBF%1").arg(n))}});
+                              {value(*o, Keys::numbered(Keys::CBe, n))},
+                              {value(*o, Keys::numbered(Keys::CBFE, n))},
+                              {value(*o, Keys::numbered(Keys::CBF, n))}});
         }
         doc.table(std::move(t));
         doc.line(QStringLiteral("Fehler-Blinkfrequenz: %1; Test Ausgänge nach Reset: %2")
-                     .arg(value(*o, QStringLiteral("Fehlerblink")),
-                          value(*o, QStringLiteral("ResetTest"))));
+                     .arg(value(*o, Keys::Fehlerblink), value(*o, Keys::ResetTest)));
     }
     if (site.count(DeviceKind::OutputUnit) == 0) {
         doc.subheading(QStringLiteral("Ausgabegeräte"));

@@ -2,6 +2,7 @@
 
 #include "codecs.h"
 #include "configimage.h"
+#include "settingkeys.h"
 #include "settingscatalogue.h"
 
 #include <QString>
@@ -53,11 +54,11 @@ struct FieldDef
 };
 
 inline constexpr std::array<FieldDef, fieldCount> fields{{
-    {"SAdresse", addressCell, 1, 3, 32},
-    {"Testzyklus", 19, 2, 5, 65535},
-    {"Tantwort", waitTimeCell, 2, 5, 65535},
-    {"Twdh", 23, 2, 5, 65535},
-    {"TwdhAnzahl", 25, 1, 3, 255},
+    {SettingKeys::SAdresse, addressCell, 1, 3, 32},
+    {SettingKeys::Testzyklus, 19, 2, 5, 65535},
+    {SettingKeys::Tantwort, waitTimeCell, 2, 5, 65535},
+    {SettingKeys::Twdh, 23, 2, 5, 65535},
+    {SettingKeys::TwdhAnzahl, 25, 1, 3, 255},
     {"Puls1", 33, 1, 3, 255},
     {"Puls2", 34, 1, 3, 255},
     {"Puls3", 35, 1, 3, 255},
@@ -66,7 +67,7 @@ inline constexpr std::array<FieldDef, fieldCount> fields{{
     {"halt2", 38, 1, 3, 255},
     {"halt3", 39, 1, 3, 255},
     {"halt4", 40, 1, 3, 255},
-    {"HFkanal", channelCell, 1, 2, 9},
+    {SettingKeys::HFkanal, channelCell, 1, 2, 9},
 }};
 
 constexpr const FieldDef& def(Field field)

@@ -42,7 +42,7 @@ SettingsCatalogue catalogue(const ImageArray& image)
     SettingsCatalogue c;
     c.reserve(30);
     const QString basics = QStringLiteral("Geräte-Grundeinstellung: ");
-    c.push_back({QStringLiteral("RBzeitraster"),
+    c.push_back({SettingKeys::RBzeitraster,
                  basics + QStringLiteral("Betriebsart"),
                  {{modeCell, 0x01}},
                  modeText(timeGridMode(image))});
@@ -60,7 +60,7 @@ SettingsCatalogue catalogue(const ImageArray& image)
     c.push_back(fieldEntry(image, Field::HFkanal, radio + QStringLiteral("Frequenzkanal")));
     // The refresh shows a power above the list as its last item.
     ImageArray clamped = image;
-    c.push_back({QStringLiteral("HFpower"),
+    c.push_back({SettingKeys::HFpower,
                  radio + QStringLiteral("Sendeleistung"),
                  {{powerCell}},
                  QString::fromLatin1(powerItems[std::size_t(limitPowerIndex(clamped))]).trimmed() +
@@ -87,13 +87,13 @@ SettingsCatalogue catalogue(const ImageArray& image)
 QStringList settableKeys()
 {
     QStringList keys;
-    keys << QStringLiteral("RBzeitraster");
+    keys << QLatin1String(SettingKeys::RBzeitraster);
     for (const FieldDef& f : fields)
         if (&f != &def(Field::Tantwort))
             keys << QLatin1String(f.name);
     for (const BoxDef& b : boxes)
         keys << QLatin1String(b.name);
-    keys << QStringLiteral("HFpower");
+    keys << QLatin1String(SettingKeys::HFpower);
     return keys;
 }
 
@@ -119,9 +119,9 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
             commitField(image, Field::Twdh, repeatIntervalText(stored));
     } else if (box != boxes.end()) {
         applyTicked(edit, value, [&](bool on) { setBox(image, Box(box - boxes.begin()), on); });
-    } else if (key == QLatin1String("RBzeitraster")) {
+    } else if (key == QLatin1String(SettingKeys::RBzeitraster)) {
         applyTicked(edit, value, [&](bool on) { setTimeGridMode(image, on); });
-    } else if (key == QLatin1String("HFpower")) {
+    } else if (key == QLatin1String(SettingKeys::HFpower)) {
         int index = -1;
         QStringList items;
         for (int i = 0; i < powerItemCount; ++i) {

@@ -1,6 +1,10 @@
 #include "receiversettings.h"
 
+#include "settingkeys.h"
+
 namespace ReceiverSettings {
+
+namespace Keys = SettingKeys;
 
 QString unitText(Unit unit)
 {
@@ -45,12 +49,12 @@ SettingsCatalogue catalogue(const ImageArray& image)
     for (int n = 1; n <= detectorCount; ++n) {
         const PresenceBit at = presenceBit(n);
         c.push_back(
-            {QStringLiteral("CB%1").arg(n),
+            {Keys::presenceBox(n),
              presence + QStringLiteral("Melder %1").arg(n),
              {bitOf(at.cell, at.bit)},
              isExpected(image, n) ? QStringLiteral("erwartet") : QStringLiteral("nicht erwartet")});
     }
-    c.push_back({QStringLiteral("CBfremd"),
+    c.push_back({Keys::CBfremd,
                  presence + QStringLiteral("unbekannte Melder erlauben"),
                  {bitOf(modeCell, foreignBit)},
                  tickedText(bitSet(image, modeCell, foreignBit))});
@@ -58,39 +62,39 @@ SettingsCatalogue catalogue(const ImageArray& image)
     // The refresh shows a power above the list as its last item.
     ImageArray clamped = image;
     const int power = clampPower(clamped);
-    c.push_back({QStringLiteral("HFkanal"),
+    c.push_back({Keys::HFkanal,
                  QStringLiteral("HF-Modul: Frequenzkanal"),
                  {{channelCell}},
                  shown(image, Field::Channel)});
-    c.push_back({QStringLiteral("HFpower"),
+    c.push_back({Keys::HFpower,
                  QStringLiteral("HF-Modul: Sendeleistung"),
                  {{powerCell}},
                  powerItems().at(power).trimmed() + QStringLiteral(" dBm")});
 
     const QString basics = QStringLiteral("Geräte-Grundeinstellung: ");
-    c.push_back({QStringLiteral("RBzeitraster"),
+    c.push_back({Keys::RBzeitraster,
                  basics + QStringLiteral("Betriebsart"),
                  {bitOf(modeCell, timeRasterBit)},
                  modeText(bitSet(image, modeCell, timeRasterBit))});
-    c.push_back({QStringLiteral("raster"),
+    c.push_back({Keys::raster,
                  basics + QStringLiteral("Abfrage-Zeitraster"),
                  {{rasterCell}},
                  shown(image, Field::Raster) + QStringLiteral(" x 0,1 s")});
-    c.push_back({QStringLiteral("CBmonitor"),
+    c.push_back({Keys::CBmonitor,
                  basics + QStringLiteral("nur Empfangsbetrieb"),
                  {bitOf(modeCell, monitorBit)},
                  tickedText(bitSet(image, modeCell, monitorBit))});
-    c.push_back({QStringLiteral("Lzdelay"),
+    c.push_back({Keys::Lzdelay,
                  basics + QStringLiteral("Kanal-Zeitdelay"),
                  {{delayCell}},
                  QString::number(image[delayCell]) + QStringLiteral(" ms")});
 
     const QString tolerance = QStringLiteral("Empfangstoleranz pro Melder: ");
-    c.push_back({QStringLiteral("timeout"),
+    c.push_back({Keys::timeout,
                  tolerance + QStringLiteral("Toleranz"),
                  {{timeoutCell}},
                  shown(image, Field::Timeout)});
-    c.push_back({QStringLiteral("timeoutUnit"),
+    c.push_back({Keys::timeoutUnit,
                  tolerance + QStringLiteral("Einheit"),
                  {{unitCell}},
                  unitText(unitShown(image[unitCell]))});
@@ -108,11 +112,11 @@ const Unit unitOfButton[] = {Unit::None, Unit::Seconds, Unit::Minutes, Unit::Hou
 // A detector's box: "CB1".."CB32", else 0.
 int presenceKey(const QString& key)
 {
-    if (!key.startsWith(QLatin1String("CB")))
+    if (!key.startsWith(QLatin1String(Keys::CB)))
         return 0;
     bool ok = false;
     const int n = QStringView(key).mid(2).toInt(&ok);
-    return ok && n >= 1 && n <= detectorCount && key == QStringLiteral("CB%1").arg(n) ? n : 0;
+    return ok && n >= 1 && n <= detectorCount && key == Keys::presenceBox(n) ? n : 0;
 }
 
 bool storedOtherThanTyped(const QString& typed, int stored)
@@ -128,11 +132,10 @@ QStringList settableKeys()
 {
     QStringList keys;
     for (int n = 1; n <= detectorCount; ++n)
-        keys << QStringLiteral("CB%1").arg(n);
-    keys << QStringLiteral("CBfremd") << QStringLiteral("HFkanal") << QStringLiteral("HFpower")
-         << QStringLiteral("RBzeitraster") << QStringLiteral("raster")
-         << QStringLiteral("CBmonitor") << QStringLiteral("timeout")
-         << QStringLiteral("timeoutUnit");
+        keys << Keys::presenceBox(n);
+    for (const char* key : {Keys::CBfremd, Keys::HFkanal, Keys::HFpower, Keys::RBzeitraster,
+                            Keys::raster, Keys::CBmonitor, Keys::timeout, Keys::timeoutUnit})
+        keys << QLatin1String(key);
     return keys;
 }
 
@@ -147,19 +150,19 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
 
     if (const int n = presenceKey(key)) {
         applyTicked(edit, value, [&](bool on) { setExpected(image, n, on); });
-    } else if (key == QLatin1String("CBfremd")) {
+    } else if (key == QLatin1String(Keys::CBfremd)) {
         applyTicked(edit, value, [&](bool on) { setBit(image, modeCell, foreignBit, on); });
-    } else if (key == QLatin1String("CBmonitor")) {
+    } else if (key == QLatin1String(Keys::CBmonitor)) {
         applyTicked(edit, value, [&](bool on) { setBit(image, modeCell, monitorBit, on); });
-    } else if (key == QLatin1String("RBzeitraster")) {
+    } else if (key == QLatin1String(Keys::RBzeitraster)) {
         applyTicked(edit, value, [&](bool on) { setBit(image, modeCell, timeRasterBit, on); });
-    } else if (key == QLatin1String("HFkanal")) {
+    } else if (key == QLatin1String(Keys::HFkanal)) {
         field(Field::Channel);
-    } else if (key == QLatin1String("raster")) {
+    } else if (key == QLatin1String(Keys::raster)) {
         field(Field::Raster);
-    } else if (key == QLatin1String("timeout")) {
+    } else if (key == QLatin1String(Keys::timeout)) {
         field(Field::Timeout);
-    } else if (key == QLatin1String("HFpower")) {
+    } else if (key == QLatin1String(Keys::HFpower)) {
         QStringList items = powerItems();
         int index = -1;
         for (int i = 0; i < items.size(); ++i) {
@@ -171,7 +174,7 @@ SettingEdit applySetting(ImageArray& image, const QString& key, const QString& v
         storePower(image, index);
         clampPower(image);
         edit.corrected = index < 0;
-    } else if (key == QLatin1String("timeoutUnit")) {
+    } else if (key == QLatin1String(Keys::timeoutUnit)) {
         edit.result = SettingEdit::Result::BadValue;
         edit.accepted =
             QStringList(std::begin(unitButtons), std::end(unitButtons)).join(QStringLiteral(", "));

@@ -1,8 +1,11 @@
 #include "outputsettings.h"
 
 #include "codecs.h"
+#include "settingkeys.h"
 
 namespace OutputSettings {
+
+namespace Keys = SettingKeys;
 
 QString timeText(const ImageArray& image, int cell)
 {
@@ -19,28 +22,28 @@ SettingsCatalogue catalogue(const ImageArray& image)
         const char* key;
         const char* label;
     } flags[] = {
-        {Flag::ErrorActive, "CBFE", "F (aktiv bei eigenem Fehler)"},
-        {Flag::Blink, "CBF", "B (blinkt bei Fehlerverhalten)"},
-        {Flag::On, "CBe", "on (aktiviert den Ausgang)"},
+        {Flag::ErrorActive, Keys::CBFE, "F (aktiv bei eigenem Fehler)"},
+        {Flag::Blink, Keys::CBF, "B (blinkt bei Fehlerverhalten)"},
+        {Flag::On, Keys::CBe, "on (aktiviert den Ausgang)"},
     };
     for (int n = 1; n <= outputCount; ++n) {
         const QString output = QStringLiteral("Ausgang %1: ").arg(n);
         const int cell = detectorCell(n);
-        c.push_back({QStringLiteral("Q%1").arg(n),
+        c.push_back({Keys::outputSource(n),
                      output + QStringLiteral("Quelle"),
                      {{cell}, {cell + inputCellOffset}},
                      showquelle(image, cell).trimmed()});
         for (const auto& f : flags)
-            c.push_back({QLatin1String(f.key) + QString::number(n),
+            c.push_back({Keys::numbered(f.key, n),
                          output + QString::fromUtf8(f.label),
                          {{flagCell(f.flag, n), flagMask(n)}},
                          tickedText(flagTicked(image, f.flag, n))});
     }
-    c.push_back({QStringLiteral("Fehlerblink"),
+    c.push_back({Keys::Fehlerblink,
                  QStringLiteral("Fehler-Blinkfrequenz"),
                  {{blinkTimeCell}},
                  timeText(image, blinkTimeCell).trimmed() + QStringLiteral(" x 10 ms")});
-    c.push_back({QStringLiteral("ResetTest"),
+    c.push_back({Keys::ResetTest,
                  QStringLiteral("Test Ausgänge nach Reset"),
                  {{resetTestTimeCell}},
                  timeText(image, resetTestTimeCell).trimmed() + QStringLiteral(" x 100 ms")});
@@ -54,7 +57,7 @@ const struct
 {
     const char* prefix;
     Flag flag;
-} flagKeys[] = {{"CBFE", Flag::ErrorActive}, {"CBF", Flag::Blink}, {"CBe", Flag::On}};
+} flagKeys[] = {{Keys::CBFE, Flag::ErrorActive}, {Keys::CBF, Flag::Blink}, {Keys::CBe, Flag::On}};
 
 // The output number of "Q3", "CBFE12" and the like for `prefix`, else 0.
 int outputOf(const QString& key, const char* prefix)
@@ -73,25 +76,26 @@ QStringList settableKeys()
 {
     QStringList keys;
     for (int n = 1; n <= outputCount; ++n) {
-        keys << QStringLiteral("Q%1").arg(n);
+        keys << Keys::outputSource(n);
         for (const auto& f : flagKeys)
             keys << QLatin1String(f.prefix) + QString::number(n);
     }
-    keys << QStringLiteral("Fehlerblink") << QStringLiteral("ResetTest");
+    keys << QLatin1String(Keys::Fehlerblink) << QLatin1String(Keys::ResetTest);
     return keys;
 }
 
 SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value)
 {
     SettingEdit edit;
-    if (const int n = outputOf(key, "Q")) {
+    if (const int n = outputOf(key, Keys::Q)) {
         edit.accepted = QStringLiteral("Melder.Eingang von 1.1 bis %1.%2, oder 0.0")
                             .arg(maxDetector)
                             .arg(maxInput);
         const Checked<QString> stored = checkfeld(value, image, detectorCell(n));
         edit.corrected = stored.corrected() || stored.value.trimmed() != value.trimmed();
-    } else if (key == QLatin1String("Fehlerblink") || key == QLatin1String("ResetTest")) {
-        const int cell = key == QLatin1String("Fehlerblink") ? blinkTimeCell : resetTestTimeCell;
+    } else if (key == QLatin1String(Keys::Fehlerblink) || key == QLatin1String(Keys::ResetTest)) {
+        const int cell =
+            key == QLatin1String(Keys::Fehlerblink) ? blinkTimeCell : resetTestTimeCell;
         edit.accepted = numberRangeText(0, maxTime);
         const Checked<int> stored = storeTime(image, cell, value);
         bool ok = false;
