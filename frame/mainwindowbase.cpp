@@ -483,9 +483,11 @@ void MainWindowBase::setInfoDetail(const QString& text)
 void MainWindowBase::setInfoColour(InfoColour colour)
 {
     // Every received byte asks for black: only a change repaints the line.
-    const QColor wanted = colour == InfoColour::Red ? WidgetStyle::red : QColor(Qt::black);
-    if (info->palette().color(QPalette::WindowText) != wanted)
-        WidgetStyle::setTextColour(info, wanted);
+    if (colour == infoColourShown)
+        return;
+    infoColourShown = colour;
+    WidgetStyle::setTextColour(info,
+                               colour == InfoColour::Red ? WidgetStyle::red : QColor(Qt::black));
 }
 
 void MainWindowBase::setTransferControlsEnabled(bool enabled)
@@ -521,7 +523,11 @@ void MainWindowBase::setTransferControlsEnabled(bool enabled)
 
 void MainWindowBase::showSysListing(const QStringList& lines)
 {
-    sysmemo->setPlainText(lines.join(QLatin1Char('\n')));
+    // Laying the listing out again takes as long as a few dozen round trips on a
+    // fast line; a device read again mostly gives the same block, left as it is.
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (sysmemo->toPlainText() != text)
+        sysmemo->setPlainText(text);
 }
 
 void MainWindowBase::setFirmwarePanel(bool visible, const QString& minVersion)
