@@ -1,20 +1,29 @@
 // Times readout, programming and the comparison with the device of the receiver tool against rk5sim
 // on a pseudo-terminal, unpaced, paced like a 9600-baud line and behind a USB adapter's latency
 // timer, and reports the tool's own processor time per request/reply round trip. Unpaced, a
-// bare QSerialPort client doing the readout's round trips runs beside it as the yardstick.
-//   build/bench/transferbench [repetitions]
+// bare QSerialPort client runs beside it as the yardstick, twice: doing only the readout's round
+// trips on a port it holds open, and doing the readout's other steps as well (the port closed and
+// opened again, the quiet wait before the first request, the wait for a late byte after the last
+// reply). The readout's time is split into the same steps.
+//   build/bench/transferbench [repetitions [setup]]
+// setup: unpaced, paced, latency16 or latency1 runs that one alone.
 #include "platformservices.h"
+#include "qserialportline.h"
+#include "serialline.h"
 #include "simprocess.h"
+#include "transferlink.h"
 #include "urk5e.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -41,21 +50,108 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The steps of a readout, in milliseconds.
+struct Steps
+{
+    double reopen = 0;     // from the start to the discard after opening the port
+    double quiet = 0;      // from there to the first request
+    double roundTrips = 0; // from the first request to the last reply
+    double after = 0;      // from the last reply to the end (the late-byte wait, the result)
+};
+
 struct Sample
 {
     double wallMs = 0;
     double cpuMs = 0;
     bool ok = false;
+    Steps steps;
 };
 
-Sample runTransfer(TFRK5E& window, const char* button)
+// Lets the event loop run for a while, so that what one run leaves behind (the
+// repaint of the refreshed form, the gauge's frame timer) is not timed as part
+// of the next one.
+void idle(int ms)
 {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The window's serial line: passes every call on to the real port and notes
+// when the readout's steps begin.
+class StopwatchLine : public SerialLine
+{
+public:
+    explicit StopwatchLine(SerialLine* inner) : line(inner)
+    {
+        line->setParent(this);
+        connect(line, &SerialLine::charactersReceived, this, &SerialLine::charactersReceived);
+        connect(line, &SerialLine::lineError, this, &SerialLine::lineError);
+    }
+
+    void startClock()
+    {
+        clock.start();
+        clearedAt = firstRequestAt = lastReplyAt = -1;
+    }
+    // The steps of the run since startClock(), which ended at `endNs`.
+    Steps steps(qint64 endNs) const
+    {
+        Steps s;
+        s.reopen = double(clearedAt) / 1e6;
+        s.quiet = double(firstRequestAt - clearedAt) / 1e6;
+        s.roundTrips = double(lastReplyAt - firstRequestAt) / 1e6;
+        s.after = double(endNs - lastReplyAt) / 1e6;
+        return s;
+    }
+
+    QString portName() const override { return line->portName(); }
+    bool setPortName(const QString& name) override { return line->setPortName(name); }
+    bool open() override { return line->open(); }
+    void close() override { line->close(); }
+    bool isOpen() const override { return line->isOpen(); }
+    bool transmit(const QByteArray& bytes) override
+    {
+        if (firstRequestAt < 0 && clock.isValid())
+            firstRequestAt = clock.nsecsElapsed();
+        return line->transmit(bytes);
+    }
+    void clearOutput() override { line->clearOutput(); }
+    void clearInput() override
+    {
+        line->clearInput();
+        if (clock.isValid())
+            clearedAt = clock.nsecsElapsed();
+    }
+    bool inputWaiting() override { return line->inputWaiting(); }
+    bool readByte(std::uint8_t& byte) override
+    {
+        if (!line->readByte(byte))
+            return false;
+        if (clock.isValid())
+            lastReplyAt = clock.nsecsElapsed();
+        return true;
+    }
+    QString errorString() const override { return line->errorString(); }
+
+private:
+    SerialLine* line;
+    QElapsedTimer clock;
+    qint64 clearedAt = -1;
+    qint64 firstRequestAt = -1;
+    qint64 lastReplyAt = -1;
+};
+
+Sample runTransfer(TFRK5E& window, StopwatchLine& line, const char* button)
+{
+    idle(60);
     auto* start = window.findChild<QPushButton*>(QLatin1String(button));
     auto* lese = window.findChild<QPushButton*>(QStringLiteral("LeseButton"));
     auto* compare = window.findChild<QAction*>(QStringLiteral("MVergleich"));
     QElapsedTimer clock;
     const double cpu0 = cpuSeconds();
     clock.start();
+    line.startClock();
     if (start)
         start->click();
     else
@@ -66,47 +162,114 @@ Sample runTransfer(TFRK5E& window, const char* button)
     if (auto* list = window.findChild<QDialog*>(QStringLiteral("CompareDialog")))
         list->reject();
     Sample s;
-    s.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    const qint64 end = clock.nsecsElapsed();
+    s.wallMs = double(end) / 1e6;
     s.cpuMs = (cpuSeconds() - cpu0) * 1000.0;
     s.ok = window.transferLink().outcome().ok();
+    s.steps = line.steps(end);
     return s;
 }
 
 // The readout's round trips (system data block, then the image) from a bare
 // QSerialPort client driven by the event loop: the floor of a round trip's cost.
-Sample bareReadout(const QString& pty, int sysCount, int imageSize)
+// With `readoutSteps`, the client also does what the readout does around them:
+// it closes and opens its port again and discards what it holds, waits for
+// 5 ms of quiet before the first request, and after the last reply waits two
+// round trips and 5 ms from the last request for a late byte.
+Sample bareReadout(const QString& pty, int sysCount, int imageSize, bool readoutSteps)
 {
     QSerialPort port(pty);
     Sample s;
-    if (!port.open(QIODevice::ReadWrite))
+    const auto open = [&] {
+        if (!port.open(QIODevice::ReadWrite))
+            return false;
+        port.setBaudRate(QSerialPort::Baud9600);
+        port.setDataBits(QSerialPort::Data8);
+        port.setParity(QSerialPort::NoParity);
+        port.setStopBits(QSerialPort::OneStop);
+        port.setFlowControl(QSerialPort::NoFlowControl);
+        return true;
+    };
+    if (!open())
         return s;
-    port.setBaudRate(QSerialPort::Baud9600);
+    idle(60);
     int position = 0;
     int replies = 0;
     const int total = sysCount + imageSize;
+    bool settling = false;
+    bool closing = false;
+    bool done = false;
+    QElapsedTimer clock;
+    QElapsedTimer requestClock;
+    qint64 roundTripNs = 0;
+    qint64 firstRequestAt = -1;
+    qint64 lastReplyAt = -1;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setTimerType(Qt::PreciseTimer);
     const auto request = [&] {
         const bool sys = position < sysCount;
         const char bytes[2] = {char(sys ? 133 : 132), char(sys ? position : position - sysCount)};
         port.write(bytes, 2);
         port.flush();
+        requestClock.start();
     };
+    QObject::connect(&quiet, &QTimer::timeout, [&] {
+        if (settling) {
+            settling = false;
+            firstRequestAt = clock.nsecsElapsed();
+            request();
+        } else if (closing) {
+            done = true;
+        }
+    });
     QObject::connect(&port, &QSerialPort::readyRead, [&] {
         char b = 0;
         while (port.getChar(&b)) {
+            if (settling) {
+                quiet.start(TransferLink::quietMs);
+                continue;
+            }
+            lastReplyAt = clock.nsecsElapsed();
+            roundTripNs += requestClock.nsecsElapsed();
             ++replies;
-            if (++position < total)
+            if (++position < total) {
                 request();
+            } else if (readoutSteps) {
+                closing = true;
+                const qint64 roundTripMs = roundTripNs / total / 1000000;
+                quiet.start(int(std::max<qint64>(
+                    2 * roundTripMs + TransferLink::quietMs - requestClock.elapsed(), 1)));
+            } else {
+                done = true;
+            }
         }
     });
-    QElapsedTimer clock;
     const double cpu0 = cpuSeconds();
     clock.start();
-    request();
-    while (position < total)
+    qint64 clearedAt = 0;
+    if (readoutSteps) {
+        port.close();
+        if (!open())
+            return s;
+        port.clear(QSerialPort::Input);
+        clearedAt = clock.nsecsElapsed();
+        settling = true;
+        quiet.start(TransferLink::quietMs);
+    } else {
+        firstRequestAt = 0;
+        request();
+    }
+    while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    s.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    const qint64 end = clock.nsecsElapsed();
+    s.wallMs = double(end) / 1e6;
     s.cpuMs = (cpuSeconds() - cpu0) * 1000.0;
     s.ok = replies == total;
+    s.steps.reopen = double(clearedAt) / 1e6;
+    s.steps.quiet = double(firstRequestAt - clearedAt) / 1e6;
+    s.steps.roundTrips = double(lastReplyAt - firstRequestAt) / 1e6;
+    s.steps.after = double(end - lastReplyAt) / 1e6;
     return s;
 }
 
@@ -138,6 +301,26 @@ double report(const char* what, const QList<Sample>& samples, int roundTrips, do
     return wall;
 }
 
+// The medians of a readout's steps; returns its round trips' median.
+double reportSteps(const QList<Sample>& samples, int roundTrips)
+{
+    QList<double> reopen;
+    QList<double> quiet;
+    QList<double> trips;
+    QList<double> after;
+    for (const Sample& s : samples) {
+        reopen << s.steps.reopen;
+        quiet << s.steps.quiet;
+        trips << s.steps.roundTrips;
+        after << s.steps.after;
+    }
+    std::printf("    steps: reopen %.2f ms, quiet wait %.2f ms, round trips %.2f ms (%.1f us "
+                "each), after the last reply %.2f ms\n",
+                median(reopen), median(quiet), median(trips), median(trips) * 1000 / roundTrips,
+                median(after));
+    return median(trips);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,14 +348,18 @@ int main(int argc, char** argv)
     {
         bool paced;
         int latencyMs;
+        const char* key;
         const char* name;
     } setups[] = {
-        {false, 0, "unpaced"},
-        {true, 0, "paced (9600 baud)"},
-        {true, 16, "paced, adapter latency 16 ms"},
-        {true, 1, "paced, adapter latency 1 ms (low latency)"},
+        {false, 0, "unpaced", "unpaced"},
+        {true, 0, "paced", "paced (9600 baud)"},
+        {true, 16, "latency16", "paced, adapter latency 16 ms"},
+        {true, 1, "latency1", "paced, adapter latency 1 ms (low latency)"},
     };
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     for (const auto& setup : setups) {
+        if (!only.isEmpty() && only != setup.key)
+            continue;
         const bool paced = setup.paced;
         QStringList arguments{QStringLiteral("--device"), QStringLiteral("receiver")};
         if (paced)
@@ -189,7 +376,8 @@ int main(int argc, char** argv)
         if (!paced)
             bareSim =
                 std::make_unique<SimProcess>(configHome.path(), QStringLiteral("COM2"), arguments);
-        TFRK5E window;
+        auto* line = new StopwatchLine(new QSerialPortLine);
+        TFRK5E window(line);
         window.createStartWindows();
         if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
             window.show();
@@ -197,18 +385,33 @@ int main(int argc, char** argv)
         QList<Sample> progs;
         QList<Sample> compares;
         QList<Sample> bares;
+        QList<Sample> bareSteps;
         for (int i = 0; i < repetitions; ++i) {
-            reads << runTransfer(window, "LeseButton");
-            if (bareSim && bareSim->started())
-                bares << bareReadout(bareSim->pty(), 21, 128);
-            compares << runTransfer(window, "MVergleich");
-            progs << runTransfer(window, "ProgButton");
+            reads << runTransfer(window, *line, "LeseButton");
+            if (bareSim && bareSim->started()) {
+                bares << bareReadout(bareSim->pty(), 21, 128, false);
+                bareSteps << bareReadout(bareSim->pty(), 21, 128, true);
+            }
+            compares << runTransfer(window, *line, "MVergleich");
+            progs << runTransfer(window, *line, "ProgButton");
         }
         std::printf("%s, %d runs each, medians\n", setup.name, repetitions);
         const double readWall = report("  readout", reads, readRequests, paced ? readLineMs : 0);
+        const double readTrips = reportSteps(reads, readRequests);
         if (!bares.isEmpty()) {
             const double bareWall = report("  bare QSerialPort", bares, readRequests, 0);
-            std::printf("  readout / bare client %.2f\n", readWall / bareWall);
+            const double bareStepsWall =
+                report("  bare, readout's steps", bareSteps, readRequests, 0);
+            reportSteps(bareSteps, readRequests);
+            std::printf("  readout / bare client %.2f; / bare client with the readout's steps "
+                        "%.2f; round trips / bare client's %.2f\n",
+                        readWall / bareWall, readWall / bareStepsWall,
+                        readTrips / median([&] {
+                            QList<double> trips;
+                            for (const Sample& b : bares)
+                                trips << b.steps.roundTrips;
+                            return trips;
+                        }()));
         }
         report("  compare", compares, readRequests, paced ? readLineMs : 0);
         report("  programming+verify", progs, progRequests, paced ? progLineMs : 0);

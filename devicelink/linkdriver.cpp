@@ -1,5 +1,6 @@
 #include "linkdriver.h"
 
+#include "finetimer.h"
 #include "serialline.h"
 
 #include <QTimer>
@@ -24,15 +25,25 @@ LinkDriver::LinkDriver(const DeviceProfile& profile, ConfigImage& image, SerialL
                                             static_cast<LinkControl&>(*this))),
       replyTimer(singleShotTimer(this, "Timer1", TransferLink::replyTimeoutMs)),
       resetTimer(singleShotTimer(this, "resettimer", TransferLink::resetWindowMs)),
-      quietTimer(singleShotTimer(this, "quiettimer", TransferLink::quietMs))
+      quietTimer(new FineTimer(this))
 {
     // A timeout of 1000 ms must not come early (a coarse timer may fire up to
-    // 5 % before its time), nor a few quiet milliseconds early or late.
-    for (QTimer* timer : {replyTimer, resetTimer, quietTimer})
+    // 5 % before its time). The quiet waits are a few milliseconds, which a
+    // Qt timer may overrun by up to one: they sleep on a finer timer.
+    for (QTimer* timer : {replyTimer, resetTimer})
         timer->setTimerType(Qt::PreciseTimer);
-    connect(replyTimer, &QTimer::timeout, this, [this] { engine->replyTimeout(); });
+    quietTimer->setObjectName(QStringLiteral("quiettimer"));
+    connect(replyTimer, &QTimer::timeout, this, [this] {
+        // Requests since the timer started have moved the end of the window on.
+        const qint64 leftNs = replyDeadline.remainingTimeNSecs();
+        if (leftNs > 0) {
+            replyTimer->start(int((leftNs + 999'999) / 1'000'000));
+            return;
+        }
+        engine->replyTimeout();
+    });
     connect(resetTimer, &QTimer::timeout, this, [this] { engine->resetWindowEnd(); });
-    connect(quietTimer, &QTimer::timeout, this, [this] { engine->quietEnd(); });
+    connect(quietTimer, &FineTimer::timeout, this, [this] { engine->quietEnd(); });
     connect(&line, &SerialLine::charactersReceived, this, [this] { engine->receive(); });
 }
 
@@ -49,7 +60,12 @@ void LinkDriver::useProfile(const DeviceProfile& profile)
 
 void LinkDriver::armReplyTimer()
 {
-    replyTimer->start(TransferLink::replyTimeoutMs);
+    // Every request gets a whole reply window. Starting a timer again for every
+    // request is a measurable part of a round trip on a fast line, so a running
+    // timer only has the window's end moved on.
+    replyDeadline = QDeadlineTimer(TransferLink::replyTimeoutMs, Qt::PreciseTimer);
+    if (!replyTimer->isActive())
+        replyTimer->start(TransferLink::replyTimeoutMs);
 }
 
 void LinkDriver::stopReplyTimer()
@@ -69,7 +85,7 @@ void LinkDriver::stopResetTimer()
 
 void LinkDriver::armQuietTimer(int ms)
 {
-    quietTimer->start(ms);
+    quietTimer->start(std::chrono::milliseconds(ms));
 }
 
 void LinkDriver::stopQuietTimer()

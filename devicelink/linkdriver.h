@@ -3,9 +3,11 @@
 #include "linkcontrol.h"
 #include "transferlink.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <memory>
 
+class FineTimer;
 class QTimer;
 
 // Runs a TransferLink in real time: owns its reply, reset and quiet timers
@@ -48,6 +50,8 @@ private:
     LinkHost& host;
     std::unique_ptr<TransferLink> engine;
     QTimer* replyTimer;
+    // When the latest request's reply window ends; replyTimer runs out no earlier.
+    QDeadlineTimer replyDeadline;
     QTimer* resetTimer;
-    QTimer* quietTimer;
+    FineTimer* quietTimer;
 };

@@ -499,8 +499,10 @@ void MainWindowBase::setInfoColour(InfoColour colour)
 {
     // Every received byte asks for black: only a change repaints the line.
     const QColor wanted = WidgetStyle::paintOf(colour);
-    if (info->palette().color(QPalette::WindowText) != wanted)
-        WidgetStyle::setTextColour(info, wanted);
+    if (infoPaintShown == wanted)
+        return;
+    infoPaintShown = wanted;
+    WidgetStyle::setTextColour(info, wanted);
 }
 
 void MainWindowBase::setTransferControlsEnabled(bool enabled)
@@ -536,7 +538,12 @@ void MainWindowBase::setTransferControlsEnabled(bool enabled)
 
 void MainWindowBase::showSysListing(const QStringList& lines)
 {
-    systemListing()->setPlainText(lines.join(QLatin1Char('\n')));
+    // Laying the listing out again takes as long as a few dozen round trips on a
+    // fast line; a device read again mostly gives the same block, left as it is.
+    const QString text = lines.join(QLatin1Char('\n'));
+    QPlainTextEdit* listing = systemListing();
+    if (listing->toPlainText() != text)
+        listing->setPlainText(text);
 }
 
 void MainWindowBase::setFirmwarePanel(bool visible, const QString& minVersion)

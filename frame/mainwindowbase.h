@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QAction;
 class EditField;
@@ -171,6 +172,9 @@ private:
     TransferLink& link() { return driver->link(); }
 
     QLabel* info = nullptr;
+    // The colour the info line was last given (none before the first); every
+    // received byte asks for black, so the palette is only touched on a change.
+    std::optional<QColor> infoPaintShown;
     QLabel* infodetail = nullptr; // the cause of a failure, under the info line
     QLabel* VLabel = nullptr;
     QLabel* Version = nullptr;
