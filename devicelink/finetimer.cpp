@@ -45,6 +45,7 @@ FineTimer::~FineTimer()
 void FineTimer::start(std::chrono::nanoseconds wait)
 {
     active = true;
+    lastWait = wait;
 #ifdef Q_OS_LINUX
     if (fd >= 0) {
         using namespace std::chrono;

@@ -22,6 +22,8 @@ public:
     void start(std::chrono::nanoseconds wait);
     void stop();
     bool isActive() const { return active; }
+    // The wait of the last start().
+    std::chrono::nanoseconds interval() const { return lastWait; }
 
 Q_SIGNALS:
     void timeout();
@@ -30,6 +32,7 @@ private:
     void ranOut();
 
     bool active = false;
+    std::chrono::nanoseconds lastWait{0};
     int fd = -1;
     QSocketNotifier* notifier = nullptr;
     QTimer* fallback = nullptr;

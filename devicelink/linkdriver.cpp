@@ -33,15 +33,7 @@ LinkDriver::LinkDriver(const DeviceProfile& profile, ConfigImage& image, SerialL
     for (QTimer* timer : {replyTimer, resetTimer})
         timer->setTimerType(Qt::PreciseTimer);
     quietTimer->setObjectName(QStringLiteral("quiettimer"));
-    connect(replyTimer, &QTimer::timeout, this, [this] {
-        // Requests since the timer started have moved the end of the window on.
-        const qint64 leftNs = replyDeadline.remainingTimeNSecs();
-        if (leftNs > 0) {
-            replyTimer->start(int((leftNs + 999'999) / 1'000'000));
-            return;
-        }
-        engine->replyTimeout();
-    });
+    connect(replyTimer, &QTimer::timeout, this, [this] { engine->replyTimeout(); });
     connect(resetTimer, &QTimer::timeout, this, [this] { engine->resetWindowEnd(); });
     connect(quietTimer, &FineTimer::timeout, this, [this] { engine->quietEnd(); });
     connect(&line, &SerialLine::charactersReceived, this, [this] { engine->receive(); });
@@ -60,12 +52,8 @@ void LinkDriver::useProfile(const DeviceProfile& profile)
 
 void LinkDriver::armReplyTimer()
 {
-    // Every request gets a whole reply window. Starting a timer again for every
-    // request is a measurable part of a round trip on a fast line, so a running
-    // timer only has the window's end moved on.
-    replyDeadline = QDeadlineTimer(TransferLink::replyTimeoutMs, Qt::PreciseTimer);
-    if (!replyTimer->isActive())
-        replyTimer->start(TransferLink::replyTimeoutMs);
+    // Every request gets a whole reply window.
+    replyTimer->start(TransferLink::replyTimeoutMs);
 }
 
 void LinkDriver::stopReplyTimer()

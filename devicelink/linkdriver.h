@@ -3,7 +3,6 @@
 #include "linkcontrol.h"
 #include "transferlink.h"
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <memory>
 
@@ -51,7 +50,6 @@ private:
     std::unique_ptr<TransferLink> engine;
     QTimer* replyTimer;
     // When the latest request's reply window ends; replyTimer runs out no earlier.
-    QDeadlineTimer replyDeadline;
     QTimer* resetTimer;
     FineTimer* quietTimer;
 };

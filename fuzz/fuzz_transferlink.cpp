@@ -17,6 +17,7 @@
 #include "configimage.h"
 #include "deviceprofile.h"
 #include "devicesimulator.h"
+#include "finetimer.h"
 #include "fuzzcheck.h"
 #include "headlesslinkhost.h"
 #include "linkdriver.h"
@@ -177,9 +178,9 @@ DeviceSimulator::DeviceType deviceFor(int index)
     }
 }
 
-QTimer* timerOf(const LinkDriver& driver, const char* name)
+template <typename Timer> Timer* timerOf(const LinkDriver& driver, const char* name)
 {
-    auto* timer = driver.findChild<QTimer*>(QLatin1String(name));
+    auto* timer = driver.findChild<Timer*>(QLatin1String(name));
     FUZZ_CHECK(timer != nullptr);
     return timer;
 }
@@ -190,8 +191,9 @@ public:
     Driver(std::uint8_t setup, std::uint8_t seed)
         : profile(profileFor(setup & 0x03)), line(profile, deviceFor(setup & 0x03)),
           driver(profile, image, line, host), link(driver.link()),
-          replyTimer(timerOf(driver, "Timer1")), resetTimer(timerOf(driver, "resettimer")),
-          quietTimer(timerOf(driver, "quiettimer"))
+          replyTimer(timerOf<QTimer>(driver, "Timer1")),
+          resetTimer(timerOf<QTimer>(driver, "resettimer")),
+          quietTimer(timerOf<FineTimer>(driver, "quiettimer"))
     {
         QObject::connect(&host, &HeadlessLinkHost::refreshRequested, [this] { ++refreshes; });
         const int cell = seed % profile.progCount;
@@ -261,7 +263,7 @@ private:
     enum class Event { Start, Reset, Reply, Quiet, Other };
 
     // A single-shot timer runs out: it stops, then signals its timeout.
-    static void fire(QTimer* timer)
+    template <typename Timer> static void fire(Timer* timer)
     {
         timer->stop();
         FUZZ_CHECK(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
@@ -311,8 +313,9 @@ private:
             FUZZ_CHECK(!host.gaugeVisible() && !replyTimer->isActive() && !resetTimer->isActive() &&
                        !quietTimer->isActive());
         if (quietTimer->isActive())
-            FUZZ_CHECK(quietTimer->interval() > 0 &&
-                       quietTimer->interval() <= TransferLink::replyTimeoutMs);
+            FUZZ_CHECK(quietTimer->interval() > std::chrono::nanoseconds(0) &&
+                       quietTimer->interval() <=
+                           std::chrono::milliseconds(TransferLink::replyTimeoutMs));
 
         const bool refreshed = refreshes != refreshesBefore;
         const DeviceSimulator& device = line.device;
@@ -349,7 +352,7 @@ private:
     TransferLink& link;
     QTimer* replyTimer;
     QTimer* resetTimer;
-    QTimer* quietTimer;
+    FineTimer* quietTimer;
     int refreshes = 0;
     // Only the device's own replies reached the link since the transfer started.
     bool clean = false;
