@@ -83,6 +83,27 @@ template <typename Condition> bool runUntil(Condition done, int limitMs)
 
 constexpr qint64 ms = 1'000'000;
 
+// A receiver with a valid image on a clocked line, driven by a LinkDriver.
+struct Rig
+{
+    Rig() { line->setParent(&driver); }
+
+    ClockedLine* line = makeLine();
+    HeadlessLinkHost host;
+    ConfigImage image;
+    LinkDriver driver{receiverProfile, image, *line, host};
+    QSignalSpy finished{&driver, &LinkDriver::finished};
+
+private:
+    static ClockedLine* makeLine()
+    {
+        auto* line = new ClockedLine;
+        line->device.eeprom = randomImage();
+        line->device.fixChecksum();
+        return line;
+    }
+};
+
 } // namespace
 
 class TestLinkDriver : public QObject
@@ -147,13 +168,9 @@ void TestLinkDriver::fineTimerDropsAnExpiryNotYetHandled()
 // only once the line has been quiet for the whole quiet time after its last byte.
 void TestLinkDriver::quietWaitCountsFromTheLastByte()
 {
-    auto* line = new ClockedLine;
-    line->device.eeprom = randomImage();
-    line->device.fixChecksum();
-    HeadlessLinkHost host;
-    ConfigImage image;
-    LinkDriver driver(receiverProfile, image, *line, host);
-    line->setParent(&driver);
+    Rig rig;
+    ClockedLine* line = rig.line;
+    LinkDriver& driver = rig.driver;
 
     // A byte every 2 ms, fewer than would make the link ask the device to stop.
     QList<qint64> bytesAt;
@@ -180,15 +197,11 @@ void TestLinkDriver::quietWaitCountsFromTheLastByte()
 // from the last request, the time a late byte has to show up in.
 void TestLinkDriver::resultWaitsForALateByte()
 {
-    auto* line = new ClockedLine;
-    line->device.eeprom = randomImage();
-    line->device.fixChecksum();
+    Rig rig;
+    ClockedLine* line = rig.line;
+    LinkDriver& driver = rig.driver;
+    QSignalSpy& finished = rig.finished;
     line->announceReplies = true;
-    HeadlessLinkHost host;
-    ConfigImage image;
-    LinkDriver driver(receiverProfile, image, *line, host);
-    line->setParent(&driver);
-    QSignalSpy finished(&driver, &LinkDriver::finished);
     qint64 finishedAt = -1;
     connect(&driver, &LinkDriver::finished, [&] { finishedAt = line->clock.nsecsElapsed(); });
 
@@ -204,15 +217,11 @@ void TestLinkDriver::resultWaitsForALateByte()
 // silent, the failure comes no sooner than a whole window after the last request.
 void TestLinkDriver::replyWindowIsWholeForEveryRequest()
 {
-    auto* line = new ClockedLine;
-    line->device.eeprom = randomImage();
-    line->device.fixChecksum();
+    Rig rig;
+    ClockedLine* line = rig.line;
+    LinkDriver& driver = rig.driver;
+    QSignalSpy& finished = rig.finished;
     line->holdReplies = true;
-    HeadlessLinkHost host;
-    ConfigImage image;
-    LinkDriver driver(receiverProfile, image, *line, host);
-    line->setParent(&driver);
-    QSignalSpy finished(&driver, &LinkDriver::finished);
 
     driver.link().startReadout();
     QVERIFY(runUntil([&] { return !line->sentAt.isEmpty(); }, 2000));
