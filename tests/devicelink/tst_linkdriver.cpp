@@ -169,8 +169,6 @@ void TestLinkDriver::fineTimerDropsAnExpiryNotYetHandled()
 void TestLinkDriver::quietWaitCountsFromTheLastByte()
 {
     Rig rig;
-    ClockedLine* line = rig.line;
-    LinkDriver& driver = rig.driver;
 
     // A byte every 2 ms, fewer than would make the link ask the device to stop.
     QList<qint64> bytesAt;
@@ -178,19 +176,19 @@ void TestLinkDriver::quietWaitCountsFromTheLastByte()
     stream.setTimerType(Qt::PreciseTimer);
     stream.setInterval(2);
     connect(&stream, &QTimer::timeout, [&] {
-        if (!line->sentAt.isEmpty() || bytesAt.size() == TransferLink::nudgeAfterBytes - 2) {
+        if (!rig.line->sentAt.isEmpty() || bytesAt.size() == TransferLink::nudgeAfterBytes - 2) {
             stream.stop();
             return;
         }
-        bytesAt << line->clock.nsecsElapsed();
-        line->arrive(QByteArray(1, char(0x55)));
+        bytesAt << rig.line->clock.nsecsElapsed();
+        rig.line->arrive(QByteArray(1, char(0x55)));
     });
-    driver.link().startReadout();
+    rig.driver.link().startReadout();
     stream.start();
-    QVERIFY(runUntil([&] { return !line->sentAt.isEmpty(); }, 2000));
+    QVERIFY(runUntil([&] { return !rig.line->sentAt.isEmpty(); }, 2000));
     QVERIFY(!bytesAt.isEmpty());
-    QVERIFY(line->sentAt.first() - bytesAt.last() >= TransferLink::quietMs * ms);
-    QCOMPARE(line->requests.first(), QByteArray("\x85\x00", 2));
+    QVERIFY(rig.line->sentAt.first() - bytesAt.last() >= TransferLink::quietMs * ms);
+    QCOMPARE(rig.line->requests.first(), QByteArray("\x85\x00", 2));
 }
 
 // After the last reply the result waits for two round trips and the quiet time
@@ -198,18 +196,16 @@ void TestLinkDriver::quietWaitCountsFromTheLastByte()
 void TestLinkDriver::resultWaitsForALateByte()
 {
     Rig rig;
-    ClockedLine* line = rig.line;
-    LinkDriver& driver = rig.driver;
-    QSignalSpy& finished = rig.finished;
-    line->announceReplies = true;
+    rig.line->announceReplies = true;
     qint64 finishedAt = -1;
-    connect(&driver, &LinkDriver::finished, [&] { finishedAt = line->clock.nsecsElapsed(); });
+    connect(&rig.driver, &LinkDriver::finished,
+            [&] { finishedAt = rig.line->clock.nsecsElapsed(); });
 
-    driver.link().startReadout();
-    QVERIFY(runUntil([&] { return !finished.isEmpty(); }, 2000));
-    QVERIFY(driver.link().outcome().ok());
-    QCOMPARE(line->sentAt.size(), 21 + 128);
-    QVERIFY(finishedAt - line->sentAt.last() >= TransferLink::quietMs * ms);
+    rig.driver.link().startReadout();
+    QVERIFY(runUntil([&] { return !rig.finished.isEmpty(); }, 2000));
+    QVERIFY(rig.driver.link().outcome().ok());
+    QCOMPARE(rig.line->sentAt.size(), 21 + 128);
+    QVERIFY(finishedAt - rig.line->sentAt.last() >= TransferLink::quietMs * ms);
 }
 
 // Requests that keep coming renew the reply window each time, also when the
@@ -218,24 +214,21 @@ void TestLinkDriver::resultWaitsForALateByte()
 void TestLinkDriver::replyWindowIsWholeForEveryRequest()
 {
     Rig rig;
-    ClockedLine* line = rig.line;
-    LinkDriver& driver = rig.driver;
-    QSignalSpy& finished = rig.finished;
-    line->holdReplies = true;
+    rig.line->holdReplies = true;
 
-    driver.link().startReadout();
-    QVERIFY(runUntil([&] { return !line->sentAt.isEmpty(); }, 2000));
+    rig.driver.link().startReadout();
+    QVERIFY(runUntil([&] { return !rig.line->sentAt.isEmpty(); }, 2000));
     // Five replies 300 ms apart: 1.5 s in all.
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(!runUntil([&] { return !finished.isEmpty(); }, 300));
-        line->releaseReplies();
-        QCOMPARE(line->sentAt.size(), i + 2);
+        QVERIFY(!runUntil([&] { return !rig.finished.isEmpty(); }, 300));
+        rig.line->releaseReplies();
+        QCOMPARE(rig.line->sentAt.size(), i + 2);
     }
-    QVERIFY(runUntil([&] { return !finished.isEmpty(); }, 3000));
-    const qint64 failedAt = line->clock.nsecsElapsed();
-    QCOMPARE(driver.link().outcome().kind, Outcome::Kind::NoReply);
-    QCOMPARE(driver.link().outcome().position, 5);
-    QVERIFY(failedAt - line->sentAt.last() >= TransferLink::replyTimeoutMs * ms);
+    QVERIFY(runUntil([&] { return !rig.finished.isEmpty(); }, 3000));
+    const qint64 failedAt = rig.line->clock.nsecsElapsed();
+    QCOMPARE(rig.driver.link().outcome().kind, Outcome::Kind::NoReply);
+    QCOMPARE(rig.driver.link().outcome().position, 5);
+    QVERIFY(failedAt - rig.line->sentAt.last() >= TransferLink::replyTimeoutMs * ms);
 }
 
 QTEST_GUILESS_MAIN(TestLinkDriver)
