@@ -51,11 +51,11 @@ void FineTimer::start(std::chrono::nanoseconds wait)
         using namespace std::chrono;
         // A zero time would disarm the timer: the shortest wait is 1 ns.
         const nanoseconds ns = std::max(wait, nanoseconds(1));
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(duration_cast<seconds>(ns).count());
-        spec.it_value.tv_nsec = long((ns % seconds(1)).count());
+        itimerspec expiry{};
+        expiry.it_value.tv_sec = time_t(duration_cast<seconds>(ns).count());
+        expiry.it_value.tv_nsec = long((ns % seconds(1)).count());
         // Setting the time also drops an expiry not read yet.
-        ::timerfd_settime(fd, 0, &spec, nullptr);
+        ::timerfd_settime(fd, 0, &expiry, nullptr);
         return;
     }
 #endif
