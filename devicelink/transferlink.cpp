@@ -146,13 +146,7 @@ void TransferLink::setProgress(int value)
 {
     percentDone = value;
     host.setGauge(value);
-    TransferProgress p;
-    p.transfer = current;
-    p.phase = phase();
-    p.position = xferPos;
-    p.total = sysMode ? profile.sysDataCount : (progMode ? profile.progCount : profile.imageSize);
-    p.percent = value;
-    control.progressed(p);
+    control.progressed(progress());
 }
 
 TransferProgress TransferLink::progress() const
