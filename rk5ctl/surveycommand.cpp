@@ -185,6 +185,15 @@ bool checkOutput(const QString& path, const char* what)
     return false;
 }
 
+// Before a run: the expected configuration into the statistics and the output
+// paths checked. False after reporting.
+bool prepare(const SurveyOutputs& out, Survey::Statistics& stats)
+{
+    if (!out.expectFile.isEmpty() && !loadExpectation(out.expectFile, stats))
+        return false;
+    return checkOutput(out.jsonFile, "JSON") && checkOutput(out.timelineFile, "Zeitleiste");
+}
+
 // Prints the table and writes JSON and picture. Returns 0, 10, or 3 when an
 // output could not be written.
 int finish(const Survey::Statistics& stats, const SurveyOutputs& out)
@@ -359,10 +368,7 @@ int runSurveyCommand(const QStringList& arguments)
         return refuse("survey", why);
 
     Survey::Statistics stats;
-    if (!outputs->expectFile.isEmpty() && !loadExpectation(outputs->expectFile, stats))
-        return exitCode(ExitStatus::FileError);
-    if (!checkOutput(outputs->jsonFile, "JSON") ||
-        !checkOutput(outputs->timelineFile, "Zeitleiste"))
+    if (!prepare(*outputs, stats))
         return exitCode(ExitStatus::FileError);
     const Survey::LogSurveyOutcome outcome = Survey::surveyLogFile(files.front(), stats);
     if (!outcome.ok)
@@ -447,10 +453,7 @@ int runListenCommand(const QStringList& arguments)
     }
 
     Survey::Statistics stats;
-    if (!outputs->expectFile.isEmpty() && !loadExpectation(outputs->expectFile, stats))
-        return exitCode(ExitStatus::FileError);
-    if (!checkOutput(outputs->jsonFile, "JSON") ||
-        !checkOutput(outputs->timelineFile, "Zeitleiste"))
+    if (!prepare(*outputs, stats))
         return exitCode(ExitStatus::FileError);
 
     ProgressLine progress;
