@@ -1,5 +1,6 @@
 #include "aliasfolder.h"
 #include "portlock.h"
+#include "ptydeviceend.h"
 #include "qserialportline.h"
 
 #include <QFile>
@@ -16,37 +17,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-// A pseudo-terminal that stands for the port; the line under test opens its
-// device end.
-class PseudoTerminal
-{
-public:
-    PseudoTerminal()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            devicePath = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~PseudoTerminal()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    bool isValid() const { return master >= 0 && !devicePath.isEmpty(); }
-    QString path() const { return devicePath; }
-
-private:
-    int master = -1;
-    QString devicePath;
-};
-
-} // namespace
 
 // The lock files in the system's lock folder, as the line meets them when it
 // opens a port: its own left behind by a killed process, and other programs'.
@@ -152,7 +122,7 @@ private Q_SLOTS:
     void staleLockDoesNotBlock()
     {
         QFETCH(QStringList, deaths);
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QVERIFY(device.isValid());
         QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         const QString lock = PortLock::lockFilePath(device.path());
@@ -175,7 +145,7 @@ private Q_SLOTS:
     // names that program.
     void liveLockBlocksAndIsNamed()
     {
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QVERIFY(device.isValid());
         QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         QLockFile held(PortLock::lockFilePath(device.path()));
@@ -240,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QString, holder);
         QFETCH(bool, opens);
         QFETCH(QString, why);
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QVERIFY(device.isValid());
         QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         const QString lockPath = PortLock::lockFilePath(device.path());

@@ -1,5 +1,6 @@
 #include "aliasfolder.h"
 #include "lowlatency.h"
+#include "ptydeviceend.h"
 #include "qserialportline.h"
 
 #include <QDir>
@@ -22,78 +23,7 @@
 
 namespace {
 
-constexpr int patienceMs = 5000;
-
-// The device end of a pseudo-terminal; the line under test opens the other end.
-class PseudoTerminal
-{
-public:
-    PseudoTerminal()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        termios raw{};
-        tcgetattr(master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(master, TCSANOW, &raw);
-        devicePath = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~PseudoTerminal() { hangUp(); }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    bool isValid() const { return master >= 0 && !devicePath.isEmpty(); }
-    QString path() const { return devicePath; }
-
-    bool send(const QByteArray& bytes)
-    {
-        return ::write(master, bytes.data(), bytes.size()) == bytes.size();
-    }
-
-    // What the line sent, once count bytes are in or nothing more comes.
-    QByteArray receive(int count)
-    {
-        QByteArray bytes;
-        while (bytes.size() < count && waitFor(POLLIN)) {
-            char buffer[256];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            bytes.append(buffer, n);
-        }
-        return bytes;
-    }
-
-    // True once no one has the line's end open any more.
-    bool waitForHangUp() { return waitFor(POLLHUP); }
-
-    // The line settings as the line's end has them.
-    termios settings() const
-    {
-        termios current{};
-        tcgetattr(master, &current);
-        return current;
-    }
-
-    // As if the cable or the adapter were pulled: the line's end hangs up.
-    void hangUp()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-
-private:
-    bool waitFor(short events)
-    {
-        pollfd watched{master, events, 0};
-        return ::poll(&watched, 1, patienceMs) == 1 && (watched.revents & events);
-    }
-
-    int master = -1;
-    QString devicePath;
-};
+constexpr int patienceMs = PtyDeviceEnd::waitMs;
 
 } // namespace
 
@@ -110,7 +40,7 @@ private:
     }
 
     // Binds COM7 to the test's terminal and opens the line on it.
-    bool openOnCom7(const PseudoTerminal& device, QSerialPortLine& line)
+    bool openOnCom7(const PtyDeviceEnd& device, QSerialPortLine& line)
     {
         if (!device.isValid() || !bind(QStringLiteral("COM7"), device.path()))
             return false;
@@ -138,7 +68,7 @@ private Q_SLOTS:
 
     void opensWithTheLineSettings()
     {
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QVERIFY(device.isValid());
         QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         QSerialPortLine line;
@@ -167,7 +97,7 @@ private Q_SLOTS:
 
     void transmitsAndReceivesEveryByteValue()
     {
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QSerialPortLine line;
         QVERIFY2(openOnCom7(device, line), qPrintable(line.errorString()));
 
@@ -195,7 +125,7 @@ private Q_SLOTS:
 
     void clearOutputKeepsReceivedBytes()
     {
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QSerialPortLine line;
         QVERIFY2(openOnCom7(device, line), qPrintable(line.errorString()));
         QSignalSpy received(&line, &SerialLine::charactersReceived);
@@ -214,8 +144,8 @@ private Q_SLOTS:
 
     void newNameReopensAnOpenPortAtOnce()
     {
-        PseudoTerminal first;
-        PseudoTerminal second;
+        PtyDeviceEnd first;
+        PtyDeviceEnd second;
         QVERIFY(first.isValid() && second.isValid());
         QVERIFY(bind(QStringLiteral("COM7"), first.path()));
         QVERIFY(bind(QStringLiteral("COM8"), second.path()));
@@ -242,7 +172,7 @@ private Q_SLOTS:
 
     void unopenableNameWhileOpenFails()
     {
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QSerialPortLine line;
         QVERIFY2(openOnCom7(device, line), qPrintable(line.errorString()));
         QSignalSpy errors(&line, &SerialLine::lineError);
@@ -309,7 +239,7 @@ private Q_SLOTS:
 
     void portHeldByAnotherOpenIsBusy()
     {
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QSerialPortLine holder;
         QVERIFY2(openOnCom7(device, holder), qPrintable(holder.errorString()));
         QSerialPortLine line;
@@ -324,7 +254,7 @@ private Q_SLOTS:
     // file, so as root the open runs in a child process as the user "nobody".
     void deviceTheUserMayNotOpen()
     {
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QVERIFY(device.isValid());
         QVERIFY(bind(QStringLiteral("COM7"), device.path()));
         QVERIFY(::chmod(QFile::encodeName(device.path()).constData(), 0600) == 0);
@@ -377,7 +307,7 @@ private Q_SLOTS:
     void hungUpDeviceIsReportedOnceAndClosed()
     {
         QFETCH(bool, transmitAfterHangUp);
-        PseudoTerminal device;
+        PtyDeviceEnd device;
         QSerialPortLine line;
         QVERIFY2(openOnCom7(device, line), qPrintable(line.errorString()));
         QSignalSpy errors(&line, &SerialLine::lineError);
@@ -457,7 +387,7 @@ void TestQSerialPortLine::lowLatency()
     LowLatency::setIoctl([&driver](int, unsigned long request, void* argument) {
         return driver.ioctl(request, argument);
     });
-    PseudoTerminal device;
+    PtyDeviceEnd device;
     QSerialPortLine line;
     QSignalSpy errors(&line, &SerialLine::lineError);
     const bool opened = openOnCom7(device, line);

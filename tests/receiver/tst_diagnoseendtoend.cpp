@@ -1,3 +1,4 @@
+#include "diagscript.h"
 #include "fakeplatform.h"
 #include "logview.h"
 #include "presencegrid.h"
@@ -19,29 +20,8 @@ namespace {
 // Generous: the test waits for what the simulator sends in about half a second.
 constexpr int arrivalMs = 10000;
 
-// Frames with junk between them, a frame split after its third byte, and a type
-// byte that nothing follows.
-const char* const script = "3 1 1 2 0 0 0\n"
-                           "wait 50\n"
-                           "2 0 3 1 90 200 0\n"
-                           "200 7 0 99\n"
-                           "2 0 17\n"
-                           "wait 100\n"
-                           "9 66 64 0\n"
-                           "wait 50\n"
-                           "1 1 0 0 0 4 0\n"
-                           "wait 50\n"
-                           "1\n"
-                           "wait 300\n"
-                           "2 0 5 5 128 3 0\n";
-
-const QStringList scriptLines{
-    QStringLiteral(" SYSTEM-INFO RESET  (RK5E-Firmware:1.02)"),
-    QStringLiteral("INFO  Melder:03 Data:00000001 a1:090 a2:200"),
-    QStringLiteral("INFO  Melder:17 Data:00001001 a1:066 a2:064"),
-    QStringLiteral("(1)- FEHLER MELDER -  00000000 00000000 00000000 00000100"),
-    QStringLiteral("  -- String timeout --  "),
-    QStringLiteral("INFO  Melder:05 Data:00000101 a1:128 a2:003")};
+const QByteArray& script = diagScript;
+const QStringList& scriptLines = diagScriptLines;
 
 } // namespace
 

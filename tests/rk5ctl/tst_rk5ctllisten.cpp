@@ -1,4 +1,5 @@
 #include "ctlrunner.h"
+#include "diagscript.h"
 #include "fakeplatform.h"
 #include "logview.h"
 #include "simprocess.h"
@@ -21,23 +22,9 @@ namespace {
 
 constexpr int arrivalMs = 10000;
 
-// Frames with junk between them, a frame split after its third byte, a type
-// byte that nothing follows, and an error that begins and ends.
-const char* const script = "3 1 1 2 0 0 0\n"
-                           "wait 50\n"
-                           "2 0 3 1 90 200 0\n"
-                           "200 7 0 99\n"
-                           "2 0 17\n"
-                           "wait 100\n"
-                           "9 66 64 0\n"
-                           "wait 50\n"
-                           "1 1 0 0 0 4 0\n"
-                           "wait 50\n"
-                           "1\n"
-                           "wait 300\n"
-                           "2 0 5 5 128 3 0\n"
-                           "1 0 0 0 0 4 0\n";
-constexpr int scriptLines = 7;
+// The diagnostic script and an error that begins and ends.
+const QByteArray script = diagScript + "1 0 0 0 0 4 0\n";
+const int scriptLines = int(diagScriptLines.size()) + 1;
 
 // Times of day and dates differ between two runs; the rest of a line may not.
 QStringList withoutTimes(QStringList lines)
@@ -83,7 +70,7 @@ private Q_SLOTS:
     void lostLineExits4();
 
 private:
-    QString writeScript(const QString& name, const char* text);
+    QString writeScript(const QString& name, const QByteArray& text);
     CtlRun ctl(const QStringList& arguments)
     {
         return runCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), arguments);
@@ -100,7 +87,7 @@ void TestCtlListen::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
 }
 
-QString TestCtlListen::writeScript(const QString& name, const char* text)
+QString TestCtlListen::writeScript(const QString& name, const QByteArray& text)
 {
     const QString file = configHome.filePath(name);
     QFile out(file);
