@@ -20,6 +20,21 @@ QString tr(const char* text)
     return QCoreApplication::translate("FileCauses", text);
 }
 
+// QFile keeps no error number, only the system's text for it, which Qt makes
+// with qt_error_string(): the number is found again by that text. 0 when the
+// text is that of no error number.
+int errorNumberOf(const QFileDevice& file)
+{
+    const QString text = file.errorString();
+    if (text.isEmpty())
+        return 0;
+    for (int number = 1; number < 256; ++number) {
+        if (qt_error_string(number) == text)
+            return number;
+    }
+    return 0;
+}
+
 } // namespace
 
 QString ofError(int errorNumber)
@@ -123,6 +138,12 @@ QString notRegular()
 
 QString ofQFile(const QFileDevice& file)
 {
+    if (file.error() == QFileDevice::NoError)
+        return {};
+    // The same cause gets the same words whoever met it: by the error number
+    // where the system gave one.
+    if (const int number = errorNumberOf(file))
+        return ofError(number);
     switch (file.error()) {
     case QFileDevice::NoError:
         return {};

@@ -20,7 +20,8 @@ QString ofNonRegularNative(const QByteArray& nativePath);
 #endif
 // Something that is no regular file, when nothing more is known about it.
 QString notRegular();
-// The cause a QFile reports, from its error kind (it keeps no error number).
+// The cause a QFile reports: the words of the system's error number where its
+// error text is that of a number known here, else those of its error kind.
 QString ofQFile(const QFileDevice& file);
 // A write that the system accepted only in part and without an error number.
 QString shortWrite();

@@ -1,4 +1,5 @@
 #include "configfile.h"
+#include "filecauses.h"
 #include "filesizelimit.h"
 #include "safesavefile.h"
 
@@ -65,6 +66,10 @@ private Q_SLOTS:
     void removesOnlyLeftovers();
     void loadCausesAreGerman_data();
     void loadCausesAreGerman();
+    void causeWordsByErrorNumber_data();
+    void causeWordsByErrorNumber();
+    void openFailuresTellTheSystemsCause_data();
+    void openFailuresTellTheSystemsCause();
 
 private:
     QString path(const char* name) const { return dir->filePath(QLatin1String(name)); }
@@ -372,6 +377,75 @@ void TestSafeSaveFile::loadCausesAreGerman()
     QFile file;
     QString error;
     QVERIFY(!ConfigFile::openForReading(file, dir->filePath(name), error));
+    QCOMPARE(error, cause);
+}
+
+void TestSafeSaveFile::causeWordsByErrorNumber_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("EROFS") << EROFS << "Der Datenträger ist schreibgeschützt";
+    QTest::newRow("EACCES") << EACCES << "Zugriff verweigert (keine Berechtigung)";
+    QTest::newRow("ENOSPC") << ENOSPC << "Kein Platz mehr auf dem Datenträger";
+    QTest::newRow("ENOENT") << ENOENT << "Die Datei oder ein Ordner des Pfads existiert nicht";
+}
+
+void TestSafeSaveFile::causeWordsByErrorNumber()
+{
+    QFETCH(int, number);
+    QFETCH(QString, cause);
+    QCOMPARE(FileCauses::ofError(number), cause);
+}
+
+void TestSafeSaveFile::openFailuresTellTheSystemsCause_data()
+{
+    QTest::addColumn<QString>("name");  // in the test's folder, or an absolute path
+    QTest::addColumn<QString>("cause"); // empty: the words of the system's error number
+    QTest::newRow("missing folder") << "no/such/x.log"
+                                    << "Die Datei oder ein Ordner des Pfads existiert nicht";
+    QTest::newRow("a file as a folder") << "plain/x.log"
+                                        << "Ein Teil des Pfads ist kein Ordner";
+    QTest::newRow("name too long") << QString(300, QLatin1Char('n')) << "Der Dateiname ist zu lang";
+    QTest::newRow("folder without write permission") << "locked/x.log"
+                                                     << "Zugriff verweigert (keine Berechtigung)";
+    // sysfs takes no new files: read-only where it is mounted so (EROFS), else
+    // refused (EACCES).
+    QTest::newRow("new file in /sys") << "/sys/rk5-test.log" << QString();
+}
+
+// A log or a trace opened with QFile, and a safe save, give a cause that fails
+// to open in the same words as the system's error number: a new file on a
+// read-only medium says so, as an existing one there does.
+void TestSafeSaveFile::openFailuresTellTheSystemsCause()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    QFile plain(path("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("locked")));
+    QVERIFY(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    const QString target = QDir::isAbsolutePath(name) ? name : dir->filePath(name);
+
+    // What the system says when asked directly.
+    const int fd = ::open(QFile::encodeName(target).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int number = errno;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(target).constData());
+        QSKIP(::geteuid() == 0 ? "runs as root, whom file permissions do not stop"
+                               : "the system let the file be created here");
+    }
+    if (cause.isEmpty())
+        cause = FileCauses::ofError(number);
+    QCOMPARE(FileCauses::ofError(number), cause);
+
+    QFile file(target);
+    QVERIFY(!file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(FileCauses::ofQFile(file), cause);
+    QString error;
+    QVERIFY(!saveWholeFile(target, "log\r\n", error));
     QCOMPARE(error, cause);
 }
 
