@@ -101,6 +101,30 @@ std::optional<std::uint8_t> parseCell(const QString& line)
     return static_cast<std::uint8_t>(*value & 0xFF);
 }
 
+// A version line as the tools write it: decimal digits only, `digits` of them
+// (any number up to three when 0).
+std::optional<int> versionNumber(const QString& line, int digits)
+{
+    if (line.isEmpty() || line.size() > 3 || (digits > 0 && line.size() != digits))
+        return std::nullopt;
+    for (const QChar c : line) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return line.toInt();
+}
+
+std::optional<ToolVersion> versionFromLines(const QStringList& lines)
+{
+    if (lines.size() < linesWithVersion)
+        return std::nullopt;
+    const auto major = versionNumber(lines[linesWithVersion - 2], 0);
+    const auto minor = versionNumber(lines[linesWithVersion - 1], 2);
+    if (!major || !minor)
+        return std::nullopt;
+    return ToolVersion{*major, *minor};
+}
+
 QString portFromLine(const QString& line)
 {
     for (const char* name : {"COM2", "COM3", "COM4"}) {
@@ -163,6 +187,7 @@ std::optional<Content> parseLines(const QStringList& lines)
         content.cells[i] = *cell;
     }
     content.portName = lines.size() > 128 ? portFromLine(lines[128]) : portDefault;
+    content.toolVersion = versionFromLines(lines);
     return content;
 }
 
@@ -197,32 +222,42 @@ std::optional<Content> read(QIODevice& file)
     LineSplitter splitter;
 
     QByteArrayView chunk(buffer.data() + encoding.bomSize, filled - encoding.bomSize);
-    bool portLineTooLong = false;
+    // Set when reading stopped inside a line after the cells (too long, or the
+    // size bound reached): that line and any after it count as absent.
+    bool cutShort = false;
     for (;;) {
         // An empty chunk (the head was just the BOM) is not the end of the file.
         if (!chunk.isEmpty()) {
             const QChar* end = decoder.appendToBuffer(text.data(), chunk);
-            if (!splitter.feed(QStringView(text.data(), end), linesRead, maxLineLength)) {
+            if (!splitter.feed(QStringView(text.data(), end), linesWithVersion, maxLineLength)) {
                 if (splitter.completeLines() < 128)
                     return std::nullopt;
-                portLineTooLong = true;
+                cutShort = true;
                 break;
             }
-            if (splitter.completeLines() >= linesRead)
+            if (splitter.completeLines() >= linesWithVersion)
                 break;
         }
         if (ended)
             break;
-        if (total > maxReadBytes)
-            return std::nullopt;
+        if (total > maxReadBytes) {
+            // What a load needs must lie within the bound; the version lines
+            // after it only tell the file's tool.
+            if (splitter.completeLines() < linesRead)
+                return std::nullopt;
+            cutShort = true;
+            break;
+        }
         const qint64 n = readAt(0);
         ended = n == 0;
         chunk = QByteArrayView(buffer.data(), n);
     }
+    const qsizetype complete = splitter.completeLines();
     QStringList lines = splitter.finish();
-    // An overlong line 129 is no port name; its cut-off start must not pass for one.
-    if (portLineTooLong)
-        lines[128].clear();
+    // A cut-off line is no value: an overlong port line's start must not pass
+    // for a port name, nor a cut version line for a version.
+    if (cutShort)
+        lines.resize(complete);
     return parseLines(lines);
 }
 

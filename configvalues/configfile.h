@@ -18,6 +18,8 @@ namespace ConfigFile {
 inline constexpr int lineCount = 145;
 // Lines a load needs: 128 cells and the port line.
 inline constexpr int linesRead = 129;
+// Lines read at most: up to the version lines, which tell the tool that wrote it.
+inline constexpr int linesWithVersion = 142;
 // Line 145, the same in every tool and never read back.
 inline constexpr const char* trailerLine =
     "rk5tools - Konfigurationsdatei - rk5tools-Entwickler 2026";
@@ -28,10 +30,21 @@ inline constexpr qint64 maxReadBytes = 48 * 1024;
 inline constexpr qsizetype maxLineLength = 1024;
 inline constexpr qint64 readChunkSize = 4096;
 
+// The software version a tool writes into lines 141 and 142 ("1", "04").
+struct ToolVersion
+{
+    int major = 0;
+    int minor = 0;
+    friend bool operator==(const ToolVersion&, const ToolVersion&) = default;
+};
+
 struct Content
 {
     std::array<std::uint8_t, 128> cells{};
     QString portName; // "COM1".."COM4"
+    // The writing tool's version; empty when lines 141 and 142 are missing or
+    // are not a version as the tools write it.
+    std::optional<ToolVersion> toolVersion;
 };
 
 // The 145 lines as the tool writes them (BuildFile). `firmwareText` is the
@@ -46,7 +59,8 @@ QByteArray encode(const QStringList& lines);
 QStringList decodeLines(const QByteArray& bytes);
 // Parses lines into a complete configuration; empty when any of lines 1..128 is
 // missing, empty or not a number. The port is "COM1" unless line 129 is exactly
-// "COM2", "COM3" or "COM4".
+// "COM2", "COM3" or "COM4". Lines 141 and 142 give the tool's version when they
+// hold one as written (digits, and exactly two digits).
 std::optional<Content> parseLines(const QStringList& lines);
 // Reads only as much of the file as a load needs, so a huge or binary file
 // chosen by mistake is refused quickly; empty when it is not a configuration.

@@ -1,11 +1,13 @@
 // The file commands of the main window: Datei -> Laden and Speichern.
 #include "configfile.h"
+#include "devicekinds.h"
 #include "mainwindowbase.h"
 #include "safesavefile.h"
 #include "serialline.h"
 #include "systembeep.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -65,14 +67,20 @@ void MainWindowBase::loadFile(const QString& chosen)
     } else {
         const QString previous = OpenDialog1.fileName;
         OpenDialog1.fileName = chosen;
-        const LoadResult result = DateiGeladen();
+        QString refusal;
+        const LoadResult result = DateiGeladen(refusal);
         if (result != LoadResult::Loaded) {
             // Nothing was taken over: the status bar keeps naming the image's file.
-            if (result == LoadResult::NotLoaded)
+            if (result != LoadResult::PortFailed)
                 OpenDialog1.fileName = previous;
             systemBeep();
-            setInfo(QStringLiteral(" Fehler bei ") + quoted(QStringLiteral("Datei laden!")),
-                    InfoColour::Red);
+            if (result == LoadResult::OtherDevice) {
+                setInfo(refusal, InfoColour::Red);
+                setInfoDetail(chosen + QStringLiteral(": nicht geladen"));
+            } else {
+                setInfo(QStringLiteral(" Fehler bei ") + quoted(QStringLiteral("Datei laden!")),
+                        InfoColour::Red);
+            }
             showdata();
             return;
         }
@@ -81,7 +89,7 @@ void MainWindowBase::loadFile(const QString& chosen)
     showdata();
 }
 
-MainWindowBase::LoadResult MainWindowBase::DateiGeladen()
+MainWindowBase::LoadResult MainWindowBase::DateiGeladen(QString& refusal)
 {
     QFile file;
     QString whyNot;
@@ -92,6 +100,16 @@ MainWindowBase::LoadResult MainWindowBase::DateiGeladen()
     const std::optional<ConfigFile::Content> content = ConfigFile::read(file);
     if (!content)
         return LoadResult::NotLoaded;
+    // A file of another device would be programmed into this one as it stands:
+    // it is refused, and the form keeps what it had.
+    const DeviceProfile* device = DeviceKinds::ofFile(OpenDialog1.fileName, *content);
+    if (device && device != &prof) {
+        refusal = QStringLiteral("falsche Datei - ") +
+                  DeviceKinds::fileAndOtherDevice(QFileInfo(OpenDialog1.fileName).fileName(),
+                                                  *device, QLatin1String(prof.programName),
+                                                  DeviceKinds::germanNameOf(prof));
+        return LoadResult::OtherDevice;
+    }
     image.EDATA = content->cells;
     if (!line->setPortName(content->portName))
         return LoadResult::PortFailed;

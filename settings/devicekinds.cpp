@@ -4,6 +4,7 @@
 #include "outputsettings.h"
 #include "receiversettings.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace DeviceKinds {
@@ -100,6 +101,68 @@ const DeviceProfile* byFileName(const QString& path)
 {
     const Device* d = bySuffix(QFileInfo(path).suffix());
     return d ? d->profile : nullptr;
+}
+
+namespace {
+
+bool carriesStamp(const DeviceProfile& profile, const ConfigFile::Content& content,
+                  const ConfigFile::ToolVersion& version)
+{
+    return profile.versionMajorCell >= 0 &&
+           content.cells[std::size_t(profile.versionMajorCell)] == version.major &&
+           content.cells[std::size_t(profile.versionMinorCell)] == version.minor;
+}
+
+} // namespace
+
+const Device* ofContent(const ConfigFile::Content& content)
+{
+    if (!content.toolVersion)
+        return nullptr;
+    const ConfigFile::ToolVersion version = *content.toolVersion;
+    const Device* named = nullptr;
+    for (const Device& d : table) {
+        if (d.profile->versionMajor == version.major && d.profile->versionMinor == version.minor)
+            named = &d;
+    }
+    if (!named)
+        return nullptr;
+    for (const Device& d : table) {
+        const bool stamps = d.profile->versionMajorCell >= 0;
+        if (&d == named && stamps && !carriesStamp(*d.profile, content, version))
+            return nullptr; // the version lines say one thing, the image another
+        // A tool that stamps nothing is named only when no other tool's stamp
+        // of that version is in the image: that would be another tool's file
+        // of an older or newer version.
+        if (&d != named && carriesStamp(*d.profile, content, version))
+            return nullptr;
+    }
+    return named;
+}
+
+const DeviceProfile* ofFile(const QString& path, const ConfigFile::Content& content)
+{
+    if (const Device* d = ofContent(content))
+        return d->profile;
+    return byFileName(path);
+}
+
+const DeviceProfile* ofFileContent(const QString& path)
+{
+    QFile file;
+    QString why;
+    if (!ConfigFile::openForReading(file, path, why))
+        return nullptr;
+    const auto content = ConfigFile::read(file);
+    const Device* d = content ? ofContent(*content) : nullptr;
+    return d ? d->profile : nullptr;
+}
+
+QString fileAndOtherDevice(const QString& file, const DeviceProfile& fileDevice,
+                           const QString& other, const QString& otherDevice)
+{
+    return QStringLiteral("Datei %1: %2, %3: %4")
+        .arg(file, germanNameOf(fileDevice), other, otherDevice);
 }
 
 void applyRefresh(const DeviceProfile& profile, ImageArray& image)

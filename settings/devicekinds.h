@@ -1,5 +1,6 @@
 #pragma once
 
+#include "configfile.h"
 #include "configimage.h"
 #include "deviceprofile.h"
 #include "settingscatalogue.h"
@@ -58,6 +59,25 @@ const Device* bySuffix(QStringView suffix);
 // The device whose configuration files end in the file name's extension
 // (.e01, .oc1, .m01), or nullptr.
 const DeviceProfile* byFileName(const QString& path);
+
+// The device whose tool wrote a configuration file, by what the file holds:
+// its version lines name one tool's version, and a tool that stamps its version
+// into the image has stamped that one. nullptr where the content does not tell
+// for sure (a file without the version lines, one of another version, one
+// written by hand), so no file is refused on a guess.
+const Device* ofContent(const ConfigFile::Content& content);
+// The device a configuration file belongs to: the one its content names, else
+// the one of its extension; nullptr when neither tells.
+const DeviceProfile* ofFile(const QString& path, const ConfigFile::Content& content);
+// The device a file's content names (ofContent), read from the file; nullptr
+// when it names none or cannot be read.
+const DeviceProfile* ofFileContent(const QString& path);
+
+// The words that name a file's device and another device it does not belong
+// to, the same in the windows and in rk5ctl: "Datei halle.e01: Empfänger,
+// Gerät an COM1: Melder". `other` names where the other device is.
+QString fileAndOtherDevice(const QString& file, const DeviceProfile& fileDevice,
+                           const QString& other, const QString& otherDevice);
 
 // The cells the device's window writes into its image on every refresh: the
 // version stamp and the derived and clamped cells. A file saved after a readout

@@ -1,11 +1,14 @@
 #include "configfile.h"
+#include "devicekinds.h"
 #include "fakeplatform.h"
 #include "filesizelimit.h"
 #include "testdata.h"
 #include "toolwindows.h"
 #include "uselectport.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -89,7 +92,9 @@ private Q_SLOTS:
     void saveFreshTool();
     void roundTrip_data();
     void roundTrip();
-    void fileOfAnotherTool();
+    void fileOfAnotherDeviceIsRefused_data();
+    void fileOfAnotherDeviceIsRefused();
+    void fileThatDoesNotTellItsDeviceLoads();
     void portLineRule_data();
     void portLineRule();
     void failedLoadChangesNothing_data();
@@ -209,19 +214,93 @@ void TestFilesAndPorts::roundTrip()
     QCOMPARE(fake.dialogs.last().fileName, file);
 }
 
-void TestFilesAndPorts::fileOfAnotherTool()
+void TestFilesAndPorts::fileOfAnotherDeviceIsRefused_data()
 {
-    ToolWindow outputUnit(Tool::OutputUnit);
-    outputUnit.window->image.EDATA = randomImage();
-    const QString file = path("other.oc1");
-    fake.fileAnswers << file << file;
-    outputUnit.control<QAction>("Speichern1")->trigger();
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<Tool>("writer");
+    QTest::addColumn<QString>("suffix"); // empty: the writer's own extension
+    const std::pair<const char*, Tool> tools[] = {
+        {"RK5E", Tool::Receiver}, {"RK5E_DE16", Tool::OutputUnit}, {"TLWX22", Tool::Detector}};
+    for (const auto& [name, tool] : tools) {
+        for (const auto& [writerName, writer] : tools) {
+            if (writer != tool)
+                QTest::addRow("%s loads a file of %s", name, writerName)
+                    << tool << writer << QString();
+        }
+    }
+    // What the file holds tells, whatever its name says.
+    QTest::newRow("TLWX22 loads a receiver's file named .m01")
+        << Tool::Detector << Tool::Receiver << QStringLiteral("m01");
+}
 
-    ToolWindow detector(Tool::Detector);
-    detector.control<QAction>("Laden1")->trigger();
-    QCOMPARE(detector.text("info"), QStringLiteral(" Datei geladen "));
-    QCOMPARE(detector.window->image.EDATA,
-             afterRefresh(Tool::Detector, outputUnit.window->image.EDATA));
+// A file written by the tool of another device, chosen with "alle Dateien", is
+// refused with both devices named; the form, the image and the file name shown
+// stay as they were.
+void TestFilesAndPorts::fileOfAnotherDeviceIsRefused()
+{
+    QFETCH(Tool, tool);
+    QFETCH(Tool, writer);
+    QFETCH(QString, suffix);
+    if (suffix.isEmpty())
+        suffix = QLatin1String(profileOf(writer).fileExtension);
+    const QString file = dir.filePath(QStringLiteral("anlage.") + suffix);
+    {
+        ToolWindow other(writer);
+        other.window->image.EDATA = randomImage();
+        other.window->showdata();
+        fake.fileAnswers << file;
+        other.control<QAction>("Speichern1")->trigger();
+        QCOMPARE(other.text("info"), QStringLiteral(" file gespeichert "));
+    }
+    fake.takeBeeps();
+
+    ToolWindow t(tool);
+    const auto formTexts = [&t] {
+        QStringList texts;
+        for (const QLineEdit* edit : t.window->findChildren<QLineEdit*>())
+            texts << edit->objectName() + QLatin1Char('=') + edit->text();
+        for (const QAbstractButton* button : t.window->findChildren<QAbstractButton*>())
+            texts << button->objectName() + QLatin1Char('=') + QString::number(button->isChecked());
+        return texts;
+    };
+    const ImageArray before = t.window->image.EDATA;
+    const QStringList formBefore = formTexts();
+    const QString shownFile = t.text("SB1Panel1");
+    fake.fileAnswers << file;
+    t.control<QAction>("Laden1")->trigger();
+
+    const DeviceProfile& own = profileOf(tool);
+    QCOMPARE(t.text("info"),
+             QStringLiteral("falsche Datei - Datei anlage.%1: %2, %3: %4")
+                 .arg(suffix, DeviceKinds::germanNameOf(profileOf(writer)),
+                      QLatin1String(own.programName), DeviceKinds::germanNameOf(own)));
+    QCOMPARE(t.infoColour(), QColor(Qt::red));
+    QCOMPARE(fake.takeBeeps(), 1);
+    QCOMPARE(t.window->image.EDATA, before);
+    QCOMPARE(formTexts(), formBefore);
+    QCOMPARE(t.text("SB1Panel1"), shownFile);
+    // The open dialog still offers every file.
+    QVERIFY(fake.dialogs.last().filter.endsWith(QLatin1String("|alle Dateien (*.*)|*.*")));
+}
+
+// A file whose content names no device (no version lines, or a version of no
+// tool here) and whose name names none either loads as always.
+void TestFilesAndPorts::fileThatDoesNotTellItsDeviceLoads()
+{
+    const ImageArray cells = randomImage();
+    const QString bare = path("bare.txt");
+    writeBytes(bare, configText(cells, {QStringLiteral("COM2")}));
+    const QString otherVersion = path("other-version.cfg");
+    writeBytes(otherVersion, ConfigFile::encode(ConfigFile::buildLines(
+                                 cells, QStringLiteral("COM2"), QStringLiteral("0.00"), 1, 7)));
+    for (const QString& file : {bare, otherVersion}) {
+        ToolWindow t(Tool::Detector);
+        fake.fileAnswers << file;
+        t.control<QAction>("Laden1")->trigger();
+        QCOMPARE(t.text("info"), QStringLiteral(" Datei geladen "));
+        QCOMPARE(t.window->image.EDATA, afterRefresh(Tool::Detector, cells));
+        QCOMPARE(t.window->RS232().portName(), QStringLiteral("COM2"));
+    }
 }
 
 void TestFilesAndPorts::portLineRule_data()
