@@ -1,5 +1,7 @@
 #include "comparedialog.h"
 
+#include "widgetstyle.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -7,12 +9,21 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-CompareDialog::CompareDialog(const std::vector<SettingDifference>& differences, QWidget* parent)
+CompareDialog::CompareDialog(const std::vector<SettingDifference>& differences,
+                             const QString& fault, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("CompareDialog"));
     setWindowTitle(QStringLiteral("Mit Gerät vergleichen"));
     auto* layout = new QVBoxLayout(this);
+
+    if (!fault.isEmpty()) {
+        auto* faultLabel = new QLabel(fault, this);
+        faultLabel->setObjectName(QStringLiteral("fault"));
+        faultLabel->setWordWrap(true);
+        WidgetStyle::setTextColour(faultLabel, WidgetStyle::paintOf(InfoColour::Red));
+        layout->addWidget(faultLabel);
+    }
 
     if (differences.empty()) {
         auto* none = new QLabel(QStringLiteral("Keine Unterschiede"), this);

@@ -8,12 +8,15 @@ class QPushButton;
 
 // The outcome of a comparison with the device: every setting in which form and
 // device differ (name, value in the form, value in the device), or "Keine
-// Unterschiede". "Gerät übernehmen" accepts the dialog, "Schließen" rejects it.
+// Unterschiede". A fault of the device's image (its checksum) is named above the
+// list. "Gerät übernehmen" accepts the dialog, "Schließen" rejects it.
 class CompareDialog : public QDialog
 {
     Q_OBJECT
 public:
-    CompareDialog(const std::vector<SettingDifference>& differences, QWidget* parent = nullptr);
+    // `fault` empty: the device's image is sound.
+    CompareDialog(const std::vector<SettingDifference>& differences, const QString& fault = {},
+                  QWidget* parent = nullptr);
 
     QPushButton* takeButton() const { return take; }
     QPushButton* closeButton() const { return close; }

@@ -148,8 +148,9 @@ private:
     void showLineError(const QString& message);
     void FormClose();
     QStringList BuildFile();
-    enum class LoadResult { NotLoaded, PortFailed, Loaded };
-    LoadResult DateiGeladen();
+    enum class LoadResult { NotLoaded, OtherDevice, PortFailed, Loaded };
+    // OtherDevice: the file belongs to another device; `refusal` names both.
+    LoadResult DateiGeladen(QString& refusal);
     // The settings form and the commands that write the image (Laden, COM-Port,
     // the diagnostic window) rest while a readout, programming or verify runs, and
     // so does Speichern: it would save the image the transfer is replacing.
@@ -162,8 +163,8 @@ private:
     // Programming or its verify is running: the device's image is being written.
     bool programmingRuns() const;
     // Kommunikation > "Mit Gerät vergleichen…" ends: taken over, or closed.
-    void takeDeviceSettings(const ImageArray& device);
-    void reportComparison(int differences);
+    void takeDeviceSettings(const ImageArray& device, bool checksumOk);
+    void reportComparison(int differences, bool checksumOk);
 
     const DeviceProfile& prof;
     std::unique_ptr<SerialLine> line;

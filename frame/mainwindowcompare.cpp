@@ -11,26 +11,50 @@ void MainWindowBase::MVergleichClick()
     link().compareReadout(comparedImage);
 }
 
+namespace {
+
+// What a readout shows for an image with a wrong checksum.
+InfoLine checksumError(const DeviceProfile& profile)
+{
+    Outcome fault;
+    fault.kind = Outcome::Kind::ChecksumError;
+    return infoLine(fault, profile);
+}
+
+// The same fault, named by a comparison: it is the device's image that has it.
+QString checksumFault(const DeviceProfile& profile)
+{
+    return checksumError(profile).text + QStringLiteral(" im Gerät");
+}
+
+} // namespace
+
 void MainWindowBase::comparisonRead(bool checksumOk)
 {
-    // A checksum error is on the info line, as after a readout: no list.
+    // A device whose stored checksum is wrong is compared all the same: the form
+    // was not replaced, and the list shows what programming would change. The
+    // fault is named above the list and on the info line.
     if (!checksumOk)
-        return;
+        setInfo(QStringLiteral("Vergleich mit dem Gerät angezeigt - ") + checksumFault(prof),
+                InfoColour::Red);
     // The form as programming would write it, its checksum included.
     ImageArray form = image.EDATA;
     storeChecksum(form, prof);
     const ImageArray device = comparedImage;
     const std::vector<SettingDifference> differences = compareSettings(
         settingsCatalogue(form), form, settingsCatalogue(device), device, prof.progCount);
-    auto* dialog = new CompareDialog(differences, this);
+    auto* dialog =
+        new CompareDialog(differences, checksumOk ? QString() : checksumFault(prof), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, device] { takeDeviceSettings(device); });
-    connect(dialog, &QDialog::rejected, this,
-            [this, count = int(differences.size())] { reportComparison(count); });
+    connect(dialog, &QDialog::accepted, this,
+            [this, device, checksumOk] { takeDeviceSettings(device, checksumOk); });
+    connect(dialog, &QDialog::rejected, this, [this, checksumOk, count = int(differences.size())] {
+        reportComparison(count, checksumOk);
+    });
     dialog->open();
 }
 
-void MainWindowBase::takeDeviceSettings(const ImageArray& device)
+void MainWindowBase::takeDeviceSettings(const ImageArray& device, bool checksumOk)
 {
     // As a readout ends: the device's image becomes the form's, and the focus
     // does not go back into a field whose text the refresh replaces, where the
@@ -43,10 +67,15 @@ void MainWindowBase::takeDeviceSettings(const ImageArray& device)
     if (inField)
         putFocusAside();
     image.EDATA = device;
+    // The form now holds the faulty image: the info line says so, as after a readout.
+    if (!checksumOk) {
+        const InfoLine shown = checksumError(prof);
+        setInfo(shown.text, shown.colour);
+    }
     showdata();
 }
 
-void MainWindowBase::reportComparison(int differences)
+void MainWindowBase::reportComparison(int differences, bool checksumOk)
 {
     // Nothing was read into the form: the info line says what the comparison found.
     QString found = QStringLiteral("keine Unterschiede");
@@ -54,5 +83,11 @@ void MainWindowBase::reportComparison(int differences)
         found = QStringLiteral("1 Unterschied");
     else if (differences > 1)
         found = QStringLiteral("%1 Unterschiede").arg(differences);
+    if (!checksumOk) {
+        setInfo(QStringLiteral("Vergleich mit dem Gerät: ") + found + QStringLiteral(" - ") +
+                    checksumFault(prof),
+                InfoColour::Red);
+        return;
+    }
     setInfo(QStringLiteral("Vergleich mit dem Gerät: ") + found, InfoColour::Black);
 }

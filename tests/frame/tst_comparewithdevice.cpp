@@ -40,6 +40,7 @@ private Q_SLOTS:
     void listsDifferencesAndLeavesTheFormAlone();
     void failuresShowNoList_data();
     void failuresShowNoList();
+    void checksumFaultIsNamedWithTheList();
 
 private:
     std::unique_ptr<SimProcess> startSim(const ImageArray& eeprom, const QStringList& more = {});
@@ -148,8 +149,6 @@ void TestCompareWithDevice::failuresShowNoList_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("wrong device") << QStringList{"--device", "detector"}
                                   << QString::fromUtf8(receiverProfile.wrongDeviceText);
-    QTest::newRow("checksum") << QStringList{"--bad-checksum"}
-                              << QStringLiteral("EEPROM Checksum-Fehler");
     QTest::newRow("timeout") << QStringList{"--silent-after", "30"}
                              << QStringLiteral(
                                     "\"read config data\"  Übertragungsfehler bei Byte 9");
@@ -166,6 +165,65 @@ void TestCompareWithDevice::failuresShowNoList()
     QVERIFY(!compare(*window));
     QCOMPARE(info(*window), message);
     QCOMPARE(window->image.EDATA, before);
+}
+
+// A device whose stored checksum is wrong: the list of differences as usual,
+// the fault named above it and on the info line, in place of a readout's words.
+void TestCompareWithDevice::checksumFaultIsNamedWithTheList()
+{
+    const ImageArray device = [] {
+        ImageArray cells = afterRefresh(Tool::Receiver, ImageArray{});
+        storeChecksum(cells, receiverProfile);
+        return cells;
+    }();
+    auto sim = startSim(device, {"--bad-checksum"});
+    QVERIFY2(sim && sim->started(), sim ? sim->errors().constData() : "");
+    auto window = makeToolWindow(Tool::Receiver);
+    window->image.EDATA = device;
+    QVERIFY(ReceiverSettings::applySetting(window->image.EDATA, QStringLiteral("HFkanal"),
+                                           QStringLiteral("5"))
+                .result == SettingEdit::Result::Stored);
+    window->showdata();
+    const ImageArray before = window->image.EDATA;
+    ImageArray form = before;
+    storeChecksum(form, receiverProfile);
+    const QString fault = QStringLiteral("EEPROM Checksum-Fehler im Gerät");
+    const auto infoColour = [&window] {
+        return window->findChild<QLabel*>(QStringLiteral("info"))
+            ->palette()
+            .color(QPalette::WindowText);
+    };
+
+    CompareDialog* dialog = compare(*window);
+    QVERIFY2(dialog, qPrintable(info(*window)));
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("fault"))->text(), fault);
+    const QStringList listed =
+        rows(*dialog->findChild<QTableWidget*>(QStringLiteral("differences")));
+    QCOMPARE(listed.mid(0, 2),
+             (QStringList{QStringLiteral("HF-Modul: Frequenzkanal|5|0"),
+                          QStringLiteral("Geräte-Grundeinstellung: Kanal-Zeitdelay|15 ms|0 ms")}));
+    QCOMPARE(listed.size(), 3);
+    QVERIFY2(listed[2].startsWith(
+                 QStringLiteral("Prüfsumme|%1|").arg(form[receiverProfile.checksumCell])),
+             qPrintable(listed[2]));
+    QCOMPARE(info(*window), QStringLiteral("Vergleich mit dem Gerät angezeigt - ") + fault);
+    QCOMPARE(infoColour(), QColor(Qt::red));
+    QCOMPARE(window->image.EDATA, before);
+
+    dialog->closeButton()->click();
+    QCOMPARE(info(*window), QStringLiteral("Vergleich mit dem Gerät: 3 Unterschiede - ") + fault);
+    QCOMPARE(infoColour(), QColor(Qt::red));
+    QCOMPARE(window->image.EDATA, before);
+
+    // Taken over, the form holds the faulty image: the readout's words.
+    QTRY_VERIFY(!window->findChild<CompareDialog*>());
+    dialog = compare(*window);
+    QVERIFY(dialog);
+    dialog->takeButton()->click();
+    QCOMPARE(window->image.EDATA[receiverProfile.checksumCell],
+             std::uint8_t(listed[2].section(QLatin1Char('|'), 2).toInt()));
+    QCOMPARE(info(*window), QStringLiteral("EEPROM Checksum-Fehler"));
+    QCOMPARE(infoColour(), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestCompareWithDevice)
