@@ -60,30 +60,53 @@ ExitStatus Commands::failed(const TransferResult& result) const
     return result.status;
 }
 
+const DeviceProfile* Commands::fileDevice(const CtlOptions& options, const QString& path)
+{
+    if (const DeviceProfile* named = DeviceKinds::ofFileContent(path))
+        return named;
+    return options.device ? options.device : DeviceKinds::byFileName(path);
+}
+
 const DeviceProfile* Commands::requiredDevice(const CtlOptions& options)
 {
-    if (options.device)
-        return options.device;
     // A file goes only into a device of its own kind, and is compared only with
     // one: another kind is refused once its system data are in.
-    if (options.command == CtlOptions::Command::Program ||
-        options.command == CtlOptions::Command::Verify)
-        return DeviceKinds::byFileName(options.file);
-    return nullptr;
+    switch (options.command) {
+    case CtlOptions::Command::Program:
+    case CtlOptions::Command::Verify:
+        return fileDevice(options, options.file);
+    case CtlOptions::Command::Diff:
+        if (options.secondFile.isEmpty())
+            return fileDevice(options, options.file);
+        break;
+    case CtlOptions::Command::Read:
+        // The file is written by the readout: its name must not call it a file
+        // of another device.
+        if (const DeviceProfile* named = DeviceKinds::byFileName(options.file))
+            return named;
+        break;
+    default:
+        break;
+    }
+    return options.device;
 }
 
 TransferResult Commands::withKinds(TransferResult result) const
 {
-    const DeviceProfile* file = fileProfile(opt.file);
+    // read names the file's kind only when its extension gives one.
+    const DeviceProfile* file = opt.command == CtlOptions::Command::Read
+                                    ? DeviceKinds::byFileName(opt.file)
+                                    : requiredDevice(opt);
     if (result.status != ExitStatus::WrongDevice || !file)
         return result;
     const std::uint8_t code = session.image.SDATA[0];
     const DeviceProfile* device = DeviceKinds::byCode(code);
     result.message +=
-        QStringLiteral("\nDatei %1: %2, Gerät an %3: %4 (Gerätecode %5)")
-            .arg(opt.file, DeviceKinds::germanNameOf(*file), session.line().portName(),
-                 device ? DeviceKinds::germanNameOf(*device) : QStringLiteral("unbekannt"))
-            .arg(code);
+        QLatin1Char('\n') +
+        DeviceKinds::fileAndOtherDevice(
+            opt.file, *file, QStringLiteral("Gerät an ") + session.line().portName(),
+            device ? DeviceKinds::germanNameOf(*device) : QStringLiteral("unbekannt")) +
+        QStringLiteral(" (Gerätecode %1)").arg(code);
     return result;
 }
 
@@ -175,7 +198,7 @@ ExitStatus Commands::info()
 
 ExitStatus Commands::read()
 {
-    const TransferResult result = session.readout();
+    const TransferResult result = withKinds(session.readout());
     // Only a sound readout is saved: a failed one never replaces a file.
     if (!result.ok()) {
         if (result.status == ExitStatus::ChecksumError)

@@ -23,9 +23,13 @@ public:
 
     ExitStatus run();
 
-    // The device the session must find: --device, or for program and verify the
-    // kind of the file (from its extension); nullptr: taken from the device code.
+    // The device the session must find: for program, verify and diff with the
+    // device the file's (fileDevice), for read the one of the file's extension,
+    // else --device; nullptr: taken from the device code.
     static const DeviceProfile* requiredDevice(const CtlOptions& options);
+    // The device a file belongs to: the one its content names, else --device,
+    // else the one of its extension.
+    static const DeviceProfile* fileDevice(const CtlOptions& options, const QString& path);
 
 private:
     ExitStatus info();
@@ -51,7 +55,7 @@ private:
                    const QString& value) const;
     ExitStatus programValueSeries(const DeviceProfile& profile, const ImageArray& cells,
                                   const SetPlan& plan);
-    // The device the file belongs to: --device, else the file's extension.
+    // The device the file belongs to (fileDevice).
     const DeviceProfile* fileProfile(const QString& path) const;
     ExitStatus usageError(const QString& why) const;
     // Lists the cells in which the device differs from the file, by setting.

@@ -45,7 +45,7 @@ std::optional<std::pair<int, int>> parseRange(const QString& value)
 
 const DeviceProfile* Commands::fileProfile(const QString& path) const
 {
-    return opt.device ? opt.device : DeviceKinds::byFileName(path);
+    return fileDevice(opt, path);
 }
 
 ExitStatus Commands::usageError(const QString& why) const
@@ -139,14 +139,13 @@ ExitStatus Commands::diff()
     ImageArray b{};
     QString nameB = opt.secondFile;
     if (withDevice) {
-        const TransferResult result = session.readout();
+        const TransferResult result = withKinds(session.readout());
         if (!result.ok())
             return failed(result);
         warnAboutFirmware();
-        if (profile && profile != session.profile()) {
-            out.failure(QString::fromUtf8(profile->wrongDeviceText));
-            return ExitStatus::WrongDevice;
-        }
+        if (profile && profile != session.profile())
+            return failed(
+                withKinds({ExitStatus::WrongDevice, QString::fromUtf8(profile->wrongDeviceText)}));
         profile = session.profile();
         b = session.image.EDATA;
         nameB = session.line().portName();

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void initTestCase();
     void typedPathInFileDialog_data();
     void typedPathInFileDialog();
+    void typedPathOfAnotherDevicesFile();
     void wheelOverUnfocusedPowerBox_data();
     void wheelOverUnfocusedPowerBox();
     void windowFitsScreen_data();
@@ -208,6 +209,42 @@ void TestRealInput::typedPathInFileDialog()
     QVERIFY(load(QStringLiteral("second.") + suffix));
     QTRY_COMPARE(w->OpenDialog1.fileName, second);
     QCOMPARE(w->image.EDATA, afterRefresh(tool, secondCells));
+    QCOMPARE(watchdog.left, QStringList());
+    QTest::qWait(300);
+    QVERIFY2(otherWindows(w).isEmpty(), qPrintable(otherWindows(w).join(", ")));
+}
+
+// TLWX22, Datei -> Laden, the path of a receiver's file typed and Enter: the
+// dialog takes it (it offers every file), the window refuses it with both
+// devices named, and the image and the file shown stay as they were.
+void TestRealInput::typedPathOfAnotherDevicesFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("empfaenger.e01"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ConfigFile::encode(ConfigFile::buildLines(
+            afterRefresh(Tool::Receiver, randomImage()), QStringLiteral("COM1"),
+            QStringLiteral("1.02"), receiverProfile.versionMajor, receiverProfile.versionMinor)));
+    }
+    auto t = shown(Tool::Detector);
+    QVERIFY(t);
+    MainWindowBase* w = t->window.get();
+    const ImageArray before = w->image.EDATA;
+    const QString shownFile = w->OpenDialog1.fileName;
+    DialogWatchdog watchdog(20000);
+    QVERIFY(xdotoolScript(QStringLiteral("xdotool key --delay 80 alt+d l search --sync "
+                                         "--onlyvisible --name '^Datei Laden$' sleep 0.5\n"
+                                         "xdotool type --delay 30 '%1'\n"
+                                         "xdotool sleep 0.5 key Return")
+                              .arg(file)));
+    QTRY_COMPARE(t->text("info"),
+                 QStringLiteral("falsche Datei - Datei empfaenger.e01: Empfänger, TLWX22: Melder"));
+    QCOMPARE(t->control<QLabel>("info")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(w->image.EDATA, before);
+    QCOMPARE(w->OpenDialog1.fileName, shownFile);
     QCOMPARE(watchdog.left, QStringList());
     QTest::qWait(300);
     QVERIFY2(otherWindows(w).isEmpty(), qPrintable(otherWindows(w).join(", ")));

@@ -1,6 +1,7 @@
 #include "appstart.h"
 #include "configfile.h"
 #include "ctlrunner.h"
+#include "devicekinds.h"
 #include "fakeplatform.h"
 #include "simprocess.h"
 #include "testdata.h"
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void exitStatus_data();
     void exitStatus();
     void readLeavesAFifo();
+    void otherDeviceNamesBothKinds_data();
+    void otherDeviceNamesBothKinds();
     void seriesGoesOnAfterFailure();
     void traceOfReadout_data();
     void traceOfReadout();
@@ -313,6 +316,70 @@ void TestRk5ctl::readLeavesAFifo()
     QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &status) == 0);
     QVERIFY(S_ISFIFO(status.st_mode));
     QFile::remove(fifo);
+}
+
+void TestRk5ctl::otherDeviceNamesBothKinds_data()
+{
+    QTest::addColumn<Tool>("device"); // the device rk5sim plays
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Tool>("fileDevice");
+    QTest::addColumn<bool>("receiverContent"); // the file holds what RK5E writes
+
+    QTest::newRow("read into a detector's name") << Tool::OutputUnit << "read"
+                                                 << "x.m01" << Tool::Detector << false;
+    QTest::newRow("read into a receiver's name") << Tool::Detector << "read"
+                                                 << "x.e01" << Tool::Receiver << false;
+    QTest::newRow("diff with the device") << Tool::Detector << "diff"
+                                          << "GOOD" << Tool::Receiver << false;
+    QTest::newRow("program") << Tool::Detector << "program"
+                             << "GOOD" << Tool::Receiver << false;
+    // What the file holds tells, whatever its name says.
+    QTest::newRow("program a receiver's file named .m01")
+        << Tool::Detector << "program"
+        << "renamed.m01" << Tool::Receiver << true;
+    QTest::newRow("diff a receiver's file named .m01") << Tool::Detector << "diff"
+                                                       << "renamed.m01" << Tool::Receiver << true;
+}
+
+// A file and a device of different kinds: status 6, and the message names the
+// kind of both, in the same words for every command; read writes nothing.
+void TestRk5ctl::otherDeviceNamesBothKinds()
+{
+    QFETCH(Tool, device);
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    QFETCH(Tool, fileDevice);
+    QFETCH(bool, receiverContent);
+    auto sim = startSim({"--device", deviceArg(device)});
+    QVERIFY2(sim->started(), sim->errors().constData());
+    if (file == QLatin1String("GOOD")) {
+        file = goodReceiverFile;
+    } else {
+        file = configHome.filePath(file);
+        QFile::remove(file);
+    }
+    if (receiverContent) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ConfigFile::encode(ConfigFile::buildLines(
+            afterRefresh(Tool::Receiver, randomImage()), QStringLiteral("COM1"),
+            QStringLiteral("1.02"), receiverProfile.versionMajor, receiverProfile.versionMinor)));
+    }
+    const QByteArray before = contents(file);
+
+    const CtlRun run = ctl({command, file});
+    QVERIFY2(run.status == 6, qPrintable(run.err));
+    const DeviceProfile& deviceProfile = profileOf(device);
+    QCOMPARE(run.err.trimmed().split(QLatin1Char('\n')),
+             (QStringList{QString::fromUtf8(profileOf(fileDevice).wrongDeviceText),
+                          QStringLiteral("Datei %1: %2, Gerät an COM1: %3 (Gerätecode %4)")
+                              .arg(file, DeviceKinds::germanNameOf(profileOf(fileDevice)),
+                                   DeviceKinds::germanNameOf(deviceProfile))
+                              .arg(deviceProfile.deviceCode)}));
+    QCOMPARE(contents(file), before);
+    if (command == QLatin1String("read"))
+        QVERIFY(!QFile::exists(file));
 }
 
 // Two devices on the same port one after the other, the second refusing an
