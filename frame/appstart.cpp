@@ -6,6 +6,7 @@
 #include "tracingline.h"
 
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QLayout>
 #include <QLibraryInfo>
@@ -56,6 +57,34 @@ QSize scrolledWindowSize(const QSize& natural, const QSize& room, int scrollBarE
             std::min(natural.height() + (across ? scrollBarExtent : 0), room.height())};
 }
 
+// Scrolls a control of the form into view when the user brings the focus to it
+// with the keyboard (Tab, Shift+Tab, a shortcut). The program moving the focus
+// (the start-up timer onto "Auslesen", the end of a transfer) leaves the view
+// where it is, so the window opens at the top of its form.
+class FocusFollower : public QObject
+{
+public:
+    explicit FocusFollower(QScrollArea* scroll) : QObject(scroll), scroll(scroll) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+            reason != Qt::ShortcutFocusReason)
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (scroll->widget() && scroll->widget()->isAncestorOf(widget))
+            scroll->ensureWidgetVisible(widget);
+        return false;
+    }
+
+private:
+    QScrollArea* scroll;
+};
+
 // Makes the main window fit `room`, its size without the window frame.
 void fitMainWindow(QMainWindow& window, const QSize& room)
 {
@@ -78,12 +107,7 @@ void fitMainWindow(QMainWindow& window, const QSize& room)
         scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidget(window.takeCentralWidget());
         window.setCentralWidget(scroll);
-        // A control that receives the focus (Tab, a shortcut) is scrolled into view.
-        QObject::connect(qApp, &QApplication::focusChanged, scroll,
-                         [scroll](QWidget*, QWidget* now) {
-                             if (now && scroll->widget() && scroll->widget()->isAncestorOf(now))
-                                 scroll->ensureWidgetVisible(now);
-                         });
+        qApp->installEventFilter(new FocusFollower(scroll));
     }
     window.layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     window.setFixedSize(size);

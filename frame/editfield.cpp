@@ -33,9 +33,22 @@ bool focusLeavesWithoutCommit(Qt::FocusReason reason)
 EditField::EditField(int typedLimit, EnterCommit enterCommit, QWidget* parent)
     : QLineEdit(parent), limit(typedLimit), enter(enterCommit)
 {
+    // Connected first: the textChanged that follows a user's edit keeps the text
+    // pending, one from the program (setText, a refresh) does not.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        pending = true;
+        userEdit = true;
+    });
     // The text itself, not the signal's copy: a take-back below changes it again
     // before a stale textChanged of the edit it took back arrives.
-    connect(this, &QLineEdit::textChanged, this, [this] { shownText = text(); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        shownText = text();
+        if (takingBack)
+            return;
+        if (!userEdit)
+            pending = false;
+        userEdit = false;
+    });
     // textEdited comes only from the user (typing, pasting, dropping, undo), and
     // before textChanged, so shownText still holds the text before the edit.
     connect(this, &QLineEdit::textEdited, this, &EditField::limitTypedLength);
@@ -50,7 +63,9 @@ void EditField::limitTypedLength(const QString& text)
     if (text.size() <= limit || text.size() <= shownText.size())
         return;
     const qsizetype cursor = cursorPosition() - (text.size() - shownText.size());
+    takingBack = true;
     setText(shownText);
+    takingBack = false;
     setCursorPosition(int(std::max<qsizetype>(0, cursor)));
 }
 
@@ -108,8 +123,10 @@ void EditField::focusOutEvent(QFocusEvent* event)
     enterDown = false;
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
-    if (!focusLeavesWithoutCommit(reason))
+    if (!focusLeavesWithoutCommit(reason)) {
+        pending = false;
         Q_EMIT committed();
+    }
     // A menu or another window only borrows the keyboard: the caret stays.
     if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
         reason != Qt::ActiveWindowFocusReason)
@@ -152,8 +169,33 @@ void EditField::mouseReleaseEvent(QMouseEvent* event)
 
 void EditField::commitByEnter()
 {
+    pending = false;
     Q_EMIT committed();
     selectWholeText();
+}
+
+void EditField::confirmPending()
+{
+    if (!pending)
+        return;
+    pending = false;
+    Q_EMIT committed();
+    // A field that keeps the keyboard selects its text as after Enter; one the
+    // focus has left shows its beginning, as after leaving it.
+    if (hasFocus())
+        selectWholeText();
+    else
+        showFromStart();
+}
+
+void confirmPendingEdits(QWidget* form)
+{
+    if (!form)
+        return;
+    for (EditField* field : form->findChildren<EditField*>())
+        field->confirmPending();
+    for (ChoiceBox* box : form->findChildren<ChoiceBox*>())
+        box->confirmPending();
 }
 
 ChoiceBox::ChoiceBox(const QStringList& items, QWidget* parent) : QComboBox(parent)

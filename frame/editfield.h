@@ -13,9 +13,10 @@
 //   when the field also received that key's press: the release of an Enter that
 //   confirmed a dialog or chose a menu command does not commit. A menu opening,
 //   the menu bar taking the keyboard, the window losing activation or the program
-//   putting the focus aside do not commit: menu commands work on the image as it
-//   was, and the next refresh replaces the pending text. After an Enter commit
-//   the field selects its whole text again.
+//   putting the focus aside do not commit by themselves; a command that works on
+//   the image (a transfer, a save, a comparison) first confirms a pending text
+//   with confirmPending(), as Enter would. After an Enter commit the field
+//   selects its whole text again.
 //
 // The field shows its text from the start whenever it does not have the focus
 // (a text too long for the field shows its beginning, not its end), and the
@@ -45,6 +46,11 @@ public:
     bool isMarked() const { return !markNote.isEmpty(); }
     // Whether the whole text fits into the field, so none of it is hidden.
     bool showsWholeText() const;
+    // The user has typed into the field since its text was last set by the
+    // program or committed.
+    bool hasPendingText() const { return pending; }
+    // Commits a pending text as Enter would; nothing when none is pending.
+    void confirmPending();
 
 Q_SIGNALS:
     void clicked();
@@ -68,6 +74,9 @@ private:
     QPalette plainPalette; // colours and hint while no mark is shown
     QString plainToolTip;
     bool enterDown = false; // this field received the press of the Enter now held
+    bool pending = false;   // see hasPendingText
+    bool userEdit = false;  // a textChanged that follows belongs to the user's edit
+    bool takingBack = false;
 };
 
 // The transmit power list of the receiver and detector forms: an editable combo
@@ -86,6 +95,9 @@ public:
 
     // The item whose text equals `text` with all spaces ignored, or -1.
     int itemMatching(const QString& text) const;
+    // Text typed and not yet taken is taken now, as Enter would.
+    void confirmPending() { takeTypedText(); }
+    bool hasPendingText() const { return typed; }
 
 Q_SIGNALS:
     void userChanged(int index);
@@ -101,6 +113,12 @@ private:
     bool typed = false;   // text typed since the last choice
     bool leaving = false; // the base class's own handling of leaving runs
 };
+
+// Confirms, as Enter would, the text typed but not yet committed in any edit
+// field or transmit power box under `form`, so a command that works on the image
+// (a transfer, a save, a comparison, a site check) takes what the user sees.
+// Corrections beep as for Enter.
+void confirmPendingEdits(QWidget* form);
 
 // True for the focus changes that must not commit a field: a menu or the menu bar
 // taking the keyboard, another window becoming active, or the program putting the

@@ -14,11 +14,18 @@ void ElidedLabel::setFullText(const QString& text)
         return;
     setText(text);
     setToolTip(text);
+    setAccessibleName(text);
+}
+
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    elide = mode;
+    update();
 }
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    return fontMetrics().elidedText(text(), elide, contentsRect().width());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)

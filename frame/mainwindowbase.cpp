@@ -75,6 +75,12 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
     // Queued: the message must not open while a handler of the line is running.
     connect(line.get(), &SerialLine::lineError, this, &MainWindowBase::showLineError,
             Qt::QueuedConnection);
+    // A transfer that went through shows the port works again: a box about its
+    // earlier failure would only mislead.
+    connect(driver, &LinkDriver::finished, this, [](const Outcome& outcome) {
+        if (outcome.ok())
+            platform().withdrawError();
+    });
 
     inittimer = singleShotTimer(this, "inittimer", 300);
     connect(inittimer, &QTimer::timeout, this, &MainWindowBase::inittimerTimer);
@@ -108,8 +114,8 @@ void MainWindowBase::buildMenu()
     Datensenden1 = named(komm->addAction(QStringLiteral("Daten &senden")), "Datensenden1");
     Datenempfangen1 = named(komm->addAction(QStringLiteral("Daten &empfangen")), "Datenempfangen1");
     named(komm->addSeparator(), "N3");
-    MgetCom = named(komm->addAction(QStringLiteral("COM-Port: COM1")), "MgetCom");
-    MVergleich = named(komm->addAction(QStringLiteral("Mit Gerät vergleichen…")), "MVergleich");
+    MgetCom = named(komm->addAction(QStringLiteral("&COM-Port: COM1")), "MgetCom");
+    MVergleich = named(komm->addAction(QStringLiteral("Mit Gerät &vergleichen…")), "MVergleich");
 
     if (prof.hasDiagnostics)
         MDiagnose = named(bar->addAction(QStringLiteral("&Empfangsdiagnose")), "MDiagnose");
@@ -204,8 +210,12 @@ void MainWindowBase::buildControls()
     }
 
     // The info line, and under it the cause of a failure when there is one.
-    info = label(client, "info", QStringLiteral("info-Zeile"),
-                 {margin, infoTop - 4, w - 2 * margin, 17});
+    // A message longer than the line ends in "…"; its whole text is in the
+    // tooltip and the accessible name.
+    info = named(new ElidedLabel(client), "info");
+    info->setElideMode(Qt::ElideRight);
+    info->setFullText(QStringLiteral("info-Zeile"));
+    info->setGeometry(margin, infoTop - 4, w - 2 * margin, 17);
     info->setFont(WidgetStyle::font(Face::Default, 13, true));
     infodetail = label(client, "infodetail", QString(), {margin, infoTop + 12, w - 2 * margin, 14});
     infodetail->setFont(WidgetStyle::font(Face::Default, 11));
@@ -304,7 +314,7 @@ void MainWindowBase::buildStatusBar()
 void MainWindowBase::FormCreate()
 {
     setDefaultImage(image, prof);
-    info->clear();
+    info->setFullText(QString());
     OpenDialog1.fileName = QLatin1String(prof.newFileName);
     showdata();
     inittimer->start();
@@ -342,7 +352,7 @@ void MainWindowBase::showdata()
     showHeadExtras();
     statusFile->setFullText(OpenDialog1.fileName);
     statusPort->setText(line->portName());
-    MgetCom->setText(QStringLiteral("COM-Port: ") + line->portName());
+    MgetCom->setText(QStringLiteral("&COM-Port: ") + line->portName());
     showDeviceData();
     // A refreshed text longer than its field shows its beginning: a source of
     // "200.7" must not read as a plausible "00.7". Its beginning alone would
@@ -430,6 +440,7 @@ void MainWindowBase::showLineError(const QString& message)
 
 void MainWindowBase::LeseButtonClick()
 {
+    confirmTypedValues();
     link().startReadout();
     // A readout or comparison that runs (whether started now or before) rests the form.
     const Transfer running = link().progress().transfer;
@@ -439,12 +450,21 @@ void MainWindowBase::LeseButtonClick()
 
 void MainWindowBase::ProgButtonClick()
 {
+    confirmTypedValues();
     link().startProgramming();
     // Programming rests the form from its start; its verify keeps it resting.
     const TransferProgress running = link().progress();
     if (link().transferRunning() && running.transfer == Transfer::Programming &&
         running.phase != TransferPhase::Verify)
         lockSettings();
+}
+
+void MainWindowBase::confirmTypedValues()
+{
+    // While a transfer runs the form rests; what is typed then waits for its end.
+    if (link().busy())
+        return;
+    confirmPendingEdits(Panel2);
 }
 
 bool MainWindowBase::programmingRuns() const
@@ -481,7 +501,7 @@ void MainWindowBase::setInfo(const QString& text, InfoColour colour)
 
 void MainWindowBase::setInfoText(const QString& text)
 {
-    info->setText(text);
+    info->setFullText(text);
     if (!infodetail->isHidden())
         setInfoDetail(QString());
 }
@@ -492,6 +512,7 @@ void MainWindowBase::setInfoDetail(const QString& text)
     infodetail->setText(
         infodetail->fontMetrics().elidedText(text, Qt::ElideMiddle, infodetail->width()));
     infodetail->setToolTip(text);
+    infodetail->setAccessibleName(text);
     infodetail->setVisible(!text.isEmpty());
 }
 

@@ -107,6 +107,11 @@ protected:
     // without a refresh calls it itself.
     void markStoredValue(EditField* field);
 
+    // A value typed into the form and not yet confirmed is confirmed as Enter
+    // would, with its correction beep, before a command works on the image: the
+    // menu and its shortcuts do not take the focus from the field.
+    void confirmTypedValues();
+
     // Lays out the transfer buttons left in the button row, then the homepage
     // panel in the rest; a form that takes a button into its own group calls it.
     void placeButtonRow();
@@ -172,7 +177,7 @@ private:
     LinkDriver* driver = nullptr;
     TransferLink& link() { return driver->link(); }
 
-    QLabel* info = nullptr;
+    ElidedLabel* info = nullptr;
     // The colour the info line was last given (none before the first); every
     // received byte asks for black, so the palette is only touched on a change.
     std::optional<QColor> infoPaintShown;

@@ -8,6 +8,7 @@
 
 void MainWindowBase::MVergleichClick()
 {
+    confirmTypedValues();
     link().compareReadout(comparedImage);
 }
 

@@ -30,6 +30,7 @@ QStringList MainWindowBase::BuildFile()
 
 void MainWindowBase::Speichern1Click()
 {
+    confirmTypedValues();
     const QString chosen = platform().chooseFile(this, SaveDialog1);
     if (chosen.isEmpty()) {
         setInfo(quoted(QStringLiteral("Datei Speichern")) + QStringLiteral(" abgebrochen"),

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <memory>
 
@@ -155,16 +158,44 @@ QString PlatformServices::chooseFolder(QWidget* parent, const QString& title, co
     return folder;
 }
 
-void PlatformServices::openUrl(const QUrl& url)
+bool PlatformServices::openUrl(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+#ifdef Q_OS_UNIX
+    // xdg-open starts even when no program takes the file's type and fails only
+    // afterwards, unseen: ask first whether the desktop names one.
+    if (url.isLocalFile() &&
+        !QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
+        const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), type});
+        if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit &&
+            query.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+#endif
+    return QDesktopServices::openUrl(url);
+}
+
+namespace {
+// The one box of showError, reused so a burst of errors does not stack windows.
+QPointer<QMessageBox>& errorBox()
+{
+    static QPointer<QMessageBox> box;
+    return box;
+}
+} // namespace
+
+void PlatformServices::withdrawError()
+{
+    if (QMessageBox* box = errorBox())
+        box->close();
 }
 
 void PlatformServices::showError(QWidget* parent, const QString& title, const QString& text)
 {
-    // Not modal: an error of the serial line must not hold up the transfer's timers,
-    // and one box is reused so a burst of errors does not stack windows.
-    static QPointer<QMessageBox> box;
+    // Not modal: an error of the serial line must not hold up the transfer's timers.
+    QPointer<QMessageBox>& box = errorBox();
     parent = dialogParent(parent);
     if (!box) {
         box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);

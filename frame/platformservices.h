@@ -38,9 +38,13 @@ public:
     virtual QString chooseFile(QWidget* parent, const FileDialogSettings& settings);
     // Asks for an existing folder; returns it, or an empty string when cancelled.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start);
-    virtual void openUrl(const QUrl& url);
+    // Opens the address or file in the desktop's program for it; false when no
+    // program could be started for it.
+    virtual bool openUrl(const QUrl& url);
     // Reports an error without stopping the program; the window stays usable.
     virtual void showError(QWidget* parent, const QString& title, const QString& text);
+    // Closes the error shown last, once what it reported is over.
+    virtual void withdrawError();
 };
 
 // The window a dialog asked for by `wanted` opens over: the modal window when

@@ -63,11 +63,16 @@ void TFRK5EOC1::buildForm()
     buildLegend();
     buildTimesAndReset();
 
-    // Tab order within the group; the flag boxes take the focus only by a click.
-    QWidget* previous = rows[0].Q;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        setTabOrder(previous, rows[i].Q);
-        previous = rows[i].Q;
+    // Tab order within the group: row by row, the source field and then the
+    // row's F, B and on boxes (Space ticks a box), as the columns read.
+    QWidget* previous = nullptr;
+    for (const Row& r : rows) {
+        for (QWidget* next : {static_cast<QWidget*>(r.Q), static_cast<QWidget*>(r.CBFE),
+                              static_cast<QWidget*>(r.CBF), static_cast<QWidget*>(r.CBe)}) {
+            if (previous)
+                setTabOrder(previous, next);
+            previous = next;
+        }
     }
     for (QWidget* next : {static_cast<QWidget*>(Fehlerblink), static_cast<QWidget*>(Breset),
                           static_cast<QWidget*>(ResetTest)}) {
@@ -115,7 +120,8 @@ void TFRK5EOC1::buildHeadsAndRows()
             b->setGeometry(left, top + 2, 25, 17);
             b->setFont(arial13());
             WidgetStyle::setTextColour(b, black);
-            b->setFocusPolicy(Qt::ClickFocus);
+            // Tab and a click; the wheel passes over a box to the form.
+            b->setFocusPolicy(Qt::StrongFocus);
             b->setChecked(true);
             b->setAccessibleName(output + QLatin1Char(' ') + meaning);
             return b;

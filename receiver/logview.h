@@ -27,6 +27,9 @@ public:
     void setMemoryLimit(qsizetype bytes) { log.setMemoryLimit(bytes); }
     void appendLine(const QString& text);
     void clear();
+    // Takes every line out as one edit the user can undo (Ctrl+Z), and follows
+    // new lines from the empty log on.
+    void clearAsEdit();
     // Shows the end of the log and follows new lines from now on.
     void followEnd();
     bool isFollowing() const { return following; }

@@ -95,6 +95,15 @@ void LogView::applyEdit(qsizetype first, qsizetype n, const QStringList& lines, 
     edited();
 }
 
+void LogView::clearAsEdit()
+{
+    if (!log.isEmpty()) {
+        applyEdit(0, log.size(), {}, Position{}, false);
+        horizontalScrollBar()->setValue(0);
+    }
+    followEnd();
+}
+
 void LogView::undo()
 {
     if (undone.empty())

@@ -384,7 +384,8 @@ void TFdiagnose::ButclearClick()
         systemBeep();
         return;
     }
-    Mdata->clear();
+    // Notes typed during a run are not lost to one Enter: Ctrl+Z brings them back.
+    Mdata->clearAsEdit();
 }
 
 void TFdiagnose::Button3Click()

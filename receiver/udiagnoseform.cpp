@@ -96,8 +96,8 @@ void TFdiagnose::buildForm()
     gridLayout->addStretch();
     connect(Tanwesend, &PresenceGrid::cellSelected, this, &TFdiagnose::TanwesendSelectCell);
 
-    ButStart = button(this, "ButStart", QStringLiteral("START"), runFont);
-    ButStop = button(this, "ButStop", QStringLiteral("STOP"), runFont);
+    ButStart = button(this, "ButStart", QStringLiteral("&START"), runFont);
+    ButStop = button(this, "ButStop", QStringLiteral("ST&OP"), runFont);
     for (QPushButton* b : {ButStart, ButStop}) {
         WidgetStyle::setTextColour(b, WidgetStyle::navy);
         b->setMinimumSize(110, 34);
@@ -127,22 +127,22 @@ void TFdiagnose::buildForm()
 
     ControlPanel = panel(this, "ControlPanel");
     ButUebernahme = button(ControlPanel, "ButUebernahme",
-                           QStringLiteral("Übernahme der anwesenden Melder"), controlFont);
-    Button3 = button(ControlPanel, "Button3", QStringLiteral("save Log-File"), controlFont);
+                           QStringLiteral("&Übernahme der anwesenden Melder"), controlFont);
+    Button3 = button(ControlPanel, "Button3", QStringLiteral("save Lo&g-File"), controlFont);
     auto* controlRow = new QHBoxLayout(ControlPanel);
     controlRow->setContentsMargins(4, 4, 4, 4);
     controlRow->addWidget(ButUebernahme);
     controlRow->addStretch();
     // In the room the row has to spare, beside "save Log-File": nothing else moves.
     ButStatistik =
-        button(ControlPanel, "ButStatistik", QStringLiteral("Empfangsstatistik..."), controlFont);
+        button(ControlPanel, "ButStatistik", QStringLiteral("&Empfangsstatistik…"), controlFont);
     controlRow->addWidget(ButStatistik);
     controlRow->addWidget(Button3);
 
     DataPanel = panel(this, "DataPanel");
     Mdata = named(new LogView(DataPanel), "Mdata");
     Mdata->setFont(WidgetStyle::font(Face::Courier, 11));
-    Butclear = button(DataPanel, "Butclear", QStringLiteral("clear log window"),
+    Butclear = button(DataPanel, "Butclear", QStringLiteral("c&lear log window"),
                       WidgetStyle::font(Face::Arial, 11));
     diskstate = named(new QLabel(QStringLiteral("Datenträger voll: das Log wird im "
                                                 "Arbeitsspeicher gehalten"),
@@ -176,7 +176,7 @@ void TFdiagnose::buildForm()
     body->addWidget(Anwesenheitspanel);
     body->addLayout(right, 1);
 
-    ButExit = button(this, "ButExit", QStringLiteral("close"), runFont);
+    ButExit = button(this, "ButExit", QStringLiteral("&close"), runFont);
     ButExit->setMinimumHeight(30);
 
     auto* root = new QVBoxLayout(this);

@@ -38,13 +38,16 @@ TFRK5E::TFRK5E(SerialLine* line, QWidget* parent, SerialLine* diagnosticLine)
     if (auto* menuItem = findChild<QAction*>(QStringLiteral("MDiagnose")))
         connect(menuItem, &QAction::triggered, this, &TFRK5E::MDiagnoseClick);
     if (auto* datei = findChild<QMenu*>(QStringLiteral("MDatei"))) {
-        datei->addSeparator();
-        QAction* check = datei->addAction(QStringLiteral("Anlage prüfen…"));
+        // Between the file commands and Exit, which stays last.
+        QAction* beforeExit = findChild<QAction*>(QStringLiteral("N1"));
+        QAction* check = new QAction(QStringLiteral("&Anlage prüfen…"), datei);
         check->setObjectName(QStringLiteral("MAnlage"));
         connect(check, &QAction::triggered, this, &TFRK5E::MAnlageClick);
-        QAction* doku = datei->addAction(QStringLiteral("Anlagendokumentation…"));
+        QAction* doku = new QAction(QStringLiteral("Anlagen&dokumentation…"), datei);
         doku->setObjectName(QStringLiteral("MDoku"));
         connect(doku, &QAction::triggered, this, &TFRK5E::MDokuClick);
+        datei->insertSeparator(beforeExit);
+        datei->insertActions(beforeExit, {check, doku});
     }
 }
 
@@ -75,6 +78,7 @@ void TFRK5E::MDiagnoseClick()
 
 void TFRK5E::MAnlageClick()
 {
+    confirmTypedValues();
     // First offered: the folder of the file last loaded or saved.
     QString start = siteFolder;
     if (start.isEmpty() && QFileInfo(OpenDialog1.fileName).isAbsolute())
@@ -93,6 +97,7 @@ void TFRK5E::MDokuClick()
 {
     if (reportThread)
         return;
+    confirmTypedValues();
     QString start = siteFolder;
     if (start.isEmpty() && QFileInfo(OpenDialog1.fileName).isAbsolute())
         start = QFileInfo(OpenDialog1.fileName).absolutePath();
@@ -137,8 +142,10 @@ void TFRK5E::MDokuClick()
         if (!result->notLoadable.isEmpty())
             text += QStringLiteral(" (nicht ladbar: %1)")
                         .arg(result->notLoadable.join(QStringLiteral(", ")));
-        setInfo(text, result->notLoadable.isEmpty() ? InfoColour::Black : InfoColour::Red);
-        platform().openUrl(QUrl::fromLocalFile(file));
+        const bool shown = platform().openUrl(QUrl::fromLocalFile(file));
+        if (!shown)
+            text += QStringLiteral("; kein Programm zum Anzeigen von PDF-Dateien gefunden");
+        setInfo(text, result->notLoadable.isEmpty() && shown ? InfoColour::Black : InfoColour::Red);
     });
     reportThread->start();
 }

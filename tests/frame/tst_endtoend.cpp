@@ -312,7 +312,7 @@ void TestEndToEnd::switchOpenPort()
     QVERIFY(w->RS232().isOpen());
     QCOMPARE(w->findChild<QLabel*>(QStringLiteral("SB1Panel0"))->text(), QStringLiteral("COM2"));
     QCOMPARE(w->findChild<QAction*>(QStringLiteral("MgetCom"))->text(),
-             QStringLiteral("COM-Port: COM2"));
+             QStringLiteral("&COM-Port: COM2"));
     QVERIFY(fake.errors.isEmpty());
 
     click(*w, "LeseButton");

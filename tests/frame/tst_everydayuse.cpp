@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -22,6 +23,9 @@ private Q_SLOTS:
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
     void longFileNameKeepsWindowSize();
+    void longMessageReachesUser_data();
+    void longMessageReachesUser();
+    void lineErrorBoxGoesWhenPortWorks();
     void firstPlaceFitsAvailableArea_data();
     void firstPlaceFitsAvailableArea();
     void smallScreenScrollsClientArea_data();
@@ -133,6 +137,72 @@ void TestEverydayUse::longFileNameKeepsWindowSize()
     QVERIFY(panel->shownText().endsWith(QStringLiteral(".e01")));
 }
 
+void TestEverydayUse::longMessageReachesUser_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::newRow("RK5E") << Tool::Receiver;
+    QTest::newRow("RK5E_DE16") << Tool::OutputUnit;
+    QTest::newRow("TLWX22") << Tool::Detector;
+}
+
+// The longest message of a transfer, RESET during programming, on each tool's
+// info line: it is drawn whole, or shortened with its whole text in the
+// tooltip and the accessible name, where a hover or a screen reader finds it.
+void TestEverydayUse::longMessageReachesUser()
+{
+    QFETCH(Tool, tool);
+    ToolWindow t(tool);
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+    // Programming stalls at cell 10, then RESET cuts it short.
+    const int stall = profileOf(tool).sysDataCount + 10;
+    t.line->device.faults.silentAfter = stall;
+    t.click("ProgButton");
+    QTRY_COMPARE(t.line->device.repliesSent(), stall);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.window->transferLink().phase(), TransferPhase::Programming);
+    t.line->device.faults.silentAfter = -1;
+    t.click("Breset");
+    QTRY_VERIFY(t.control<QPushButton>("LeseButton")->isEnabled());
+    const QString whole = QStringLiteral("Programmierung abgebrochen: das Gerät enthält eine "
+                                         "unvollständige Konfiguration !!! Bitte erneut "
+                                         "programmieren");
+    auto* info = t.control<ElidedLabel>("info");
+    QVERIFY(info);
+    QCOMPARE(info->text(), whole);
+    if (!info->showsWholeText()) {
+        QVERIFY(info->shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(info->toolTip(), whole);
+        QCOMPARE(info->accessibleName(), whole);
+    }
+}
+
+// The box about a failed port stays through a failed readout and is closed by
+// the next readout that goes through.
+void TestEverydayUse::lineErrorBoxGoesWhenPortWorks()
+{
+    ToolWindow t(Tool::Detector);
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+    fake.errors.clear();
+    fake.withdrawn = 0;
+    Q_EMIT t.line->lineError(
+        QStringLiteral("Lesen von Port COM1 fehlgeschlagen; der Port wurde geschlossen"));
+    QTRY_COMPARE(fake.errors.size(), 1);
+
+    t.line->device.faults.neverAnswer = true;
+    t.click("LeseButton");
+    QVERIFY(t.window->transferLink().transferRunning());
+    t.window->transferLink().replyTimeout();
+    QVERIFY(!t.window->transferLink().busy());
+    QCOMPARE(fake.withdrawn, 0);
+
+    t.line->device.faults.neverAnswer = false;
+    t.click("LeseButton");
+    QTRY_COMPARE(t.text("info"), QStringLiteral("Daten erfolgreich gelesen"));
+    QCOMPARE(fake.withdrawn, 1);
+}
+
 void TestEverydayUse::firstPlaceFitsAvailableArea_data()
 {
     QTest::addColumn<Tool>("tool");
@@ -210,8 +280,13 @@ void TestEverydayUse::smallScreenScrollsClientArea()
     QCOMPARE(scroll->widget(), client);
     QVERIFY(w.statusBar()->isVisible());
 
+    // It opens at the top of the form, the version line in view, although the
+    // start-up timer has put the focus on "Auslesen" further down.
     auto* lese = t.control<QPushButton>("LeseButton");
-    lese->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), lese);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    // The user's Tab to the button brings it into view.
+    lese->setFocus(Qt::TabFocusReason);
     const QRect view(scroll->viewport()->mapTo(&w, QPoint()), scroll->viewport()->size());
     // In view: whole, or for the info line wider than a narrow screen, its start.
     for (const char* name : {"LeseButton", "ProgButton", "info"}) {

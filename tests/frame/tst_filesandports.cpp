@@ -201,7 +201,7 @@ void TestFilesAndPorts::roundTrip()
     QCOMPARE(t.infoColour(), QColor(Qt::black));
     QCOMPARE(t.text("SB1Panel0"), port);
     QVERIFY(textFits(t.control("SB1Panel0")));
-    QCOMPARE(t.control<QAction>("MgetCom")->text(), QStringLiteral("COM-Port: ") + port);
+    QCOMPARE(t.control<QAction>("MgetCom")->text(), QStringLiteral("&COM-Port: ") + port);
     QCOMPARE(t.text("SB1Panel1"), file);
     const FileDialogSettings& asked = fake.dialogs.last();
     QVERIFY(!asked.save);
@@ -555,7 +555,7 @@ void TestFilesAndPorts::portDialog()
 
     QCOMPARE(t.window->RS232().portName(), port);
     QCOMPARE(t.text("SB1Panel0"), port);
-    QCOMPARE(t.control<QAction>("MgetCom")->text(), QStringLiteral("COM-Port: ") + port);
+    QCOMPARE(t.control<QAction>("MgetCom")->text(), QStringLiteral("&COM-Port: ") + port);
     // A changed name reopens the open port at once.
     QCOMPARE(t.line->openCount, opened + (port == QLatin1String("COM1") ? 0 : 1));
     QVERIFY(fake.errors.isEmpty());

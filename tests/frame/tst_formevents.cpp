@@ -76,6 +76,8 @@ private Q_SLOTS:
     void enterReleaseAfterDialog_data();
     void enterReleaseAfterDialog();
     void enterReleaseAfterMenuCommand();
+    void commandConfirmsTypedValue_data();
+    void commandConfirmsTypedValue();
     void refreshDisablingFocusedControl_data();
     void refreshDisablingFocusedControl();
     void longTextShownFromStart_data();
@@ -180,8 +182,9 @@ void TestFormEvents::enterReleaseAfterDialog()
 }
 
 // "42" typed and left pending, then Daten senden chosen with Enter in the menu:
-// the release must not commit 42 in the middle of the programming. The device
-// ends with the old value under a matching checksum.
+// the command confirms 42 before it sends anything, and the Enter's release does
+// not commit again in the middle of the programming. The device ends with 42
+// under a matching checksum.
 void TestFormEvents::enterReleaseAfterMenuCommand()
 {
     auto t = shown(Tool::Receiver);
@@ -201,9 +204,91 @@ void TestFormEvents::enterReleaseAfterMenuCommand()
 
     QTRY_VERIFY(t->control<QPushButton>("ProgButton")->isEnabled());
     QCOMPARE(t->text("info"), QStringLiteral("Daten erfolgreich übertragen"));
-    QCOMPARE(int(t->line->device.eeprom[36]), 100);
+    QCOMPARE(int(t->line->device.eeprom[36]), 42);
     QVERIFY(consistent(t->line->device));
-    QCOMPARE(timeout->text(), QStringLiteral("100"));
+    QCOMPARE(timeout->text(), QStringLiteral(" 42"));
+    QCOMPARE(fake.takeBeeps(), 0);
+}
+
+void TestFormEvents::commandConfirmsTypedValue_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("command"); // the menu item, chosen from the open menu
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("TLWX22 Frequenzkanal, Daten senden") << Tool::Detector << "HFkanal"
+                                                        << "5"
+                                                        << "Datensenden1" << -1 << -1 << " 5" << 0;
+    QTest::newRow("RK5E timeout 300 corrected, Daten senden")
+        << Tool::Receiver << "timeout"
+        << "300"
+        << "Datensenden1" << 36 << 255 << "255" << 1;
+    QTest::newRow("RK5E timeout, Speichern") << Tool::Receiver << "timeout"
+                                             << "42"
+                                             << "Speichern1" << 36 << 42 << " 42" << 0;
+    QTest::newRow("RK5E_DE16 Q3, Mit Gerät vergleichen") << Tool::OutputUnit << "Q3"
+                                                         << "5.2"
+                                                         << "MVergleich" << 18 << 5 << " 5.2" << 0;
+}
+
+// A value typed and neither confirmed with Enter nor left, then a command from
+// the menu: the command works on what the user sees. The value is confirmed as
+// Enter would confirm it, a corrected one with its beep, before anything is
+// sent, saved or compared.
+void TestFormEvents::commandConfirmsTypedValue()
+{
+    QFETCH(Tool, tool);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    QFETCH(int, cell);
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+    QFETCH(int, beeps);
+    auto t = this->shown(tool);
+    const QString saved = dir.filePath(QStringLiteral("form.cfg"));
+    fake.fileAnswers = {saved};
+    auto* edit = t->window->findChild<EditField*>(field);
+    QVERIFY(edit);
+    clickInto(edit);
+    QTest::keyClicks(edit, typed);
+    const ImageArray before = t->window->image.EDATA;
+
+    auto* action = t->window->findChild<QAction*>(command);
+    QVERIFY(action);
+    auto* menu = qobject_cast<QMenu*>(action->parent());
+    QVERIFY(menu);
+    menu->popup(t->window->mapToGlobal(QPoint(60, 10)));
+    QTRY_VERIFY(menu->isVisible());
+    menu->setActiveAction(action);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_VERIFY(!t->window->transferLink().busy());
+    QCOMPARE(fake.takeBeeps(), beeps);
+
+    QCOMPARE(edit->text(), shown);
+    QVERIFY(t->window->image.EDATA != before);
+    if (cell >= 0)
+        QCOMPARE(int(t->window->image.EDATA[std::size_t(cell)]), stored);
+    if (command == QLatin1String("Datensenden1")) {
+        QCOMPARE(t->text("info"), QStringLiteral("Daten erfolgreich übertragen"));
+        QCOMPARE(ImageArray(t->line->device.eeprom), t->window->image.EDATA);
+    } else if (command == QLatin1String("Speichern1")) {
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<ConfigFile::Content> content = ConfigFile::read(file);
+        QVERIFY(content);
+        QCOMPARE(int(content->cells[std::size_t(cell)]), stored);
+    } else {
+        auto* dialog = t->window->findChild<CompareDialog*>();
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QVERIFY(dialog->takeButton()->isEnabled());
+        dialog->closeButton()->click();
+    }
 }
 
 void TestFormEvents::refreshDisablingFocusedControl_data()

@@ -1,5 +1,6 @@
 #include "fakeplatform.h"
 #include "toolwindows.h"
+#include "udiagnose.h"
 
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -69,7 +70,7 @@ void TestMainWindows::startState()
         QVERIFY(!t.control("freqband"));
     QCOMPARE(t.text("SB1Panel0"), QStringLiteral("COM1"));
     QCOMPARE(t.text("SB1Panel1"), newFile);
-    QCOMPARE(t.control<QAction>("MgetCom")->text(), QStringLiteral("COM-Port: COM1"));
+    QCOMPARE(t.control<QAction>("MgetCom")->text(), QStringLiteral("&COM-Port: COM1"));
     QCOMPARE(t.control<QPushButton>("Breset")->text(), breset);
     QCOMPARE(t.control<QPushButton>("LeseButton")->text(), QStringLiteral("Auslesen"));
     QCOMPARE(t.control<QPushButton>("ProgButton")->text(), QStringLiteral("Programmieren"));
@@ -146,14 +147,48 @@ void TestMainWindows::menu()
     for (const auto& [name, text] : items)
         QCOMPARE(t.control<QAction>(name)->text(), text);
     const auto* datei = t.control<QMenu>("MDatei");
-    // RK5E adds its site check and site documentation after the four items
-    // every tool has.
+    // RK5E adds its site check and site documentation after the file commands;
+    // Exit stays last, after its separator.
     const bool siteCheck = tool == Tool::Receiver;
-    QCOMPARE(datei->actions().size(), siteCheck ? 7 : 4);
-    if (siteCheck)
-        QCOMPARE(datei->actions().last()->objectName(), QStringLiteral("MDoku"));
-    QVERIFY(datei->actions().at(2)->isSeparator());
-    QCOMPARE(datei->actions().at(3)->objectName(), QStringLiteral("Exit1"));
+    const QList<QAction*> dateiItems = datei->actions();
+    QCOMPARE(dateiItems.size(), siteCheck ? 7 : 4);
+    QVERIFY(dateiItems.at(2)->isSeparator());
+    if (siteCheck) {
+        QCOMPARE(dateiItems.at(3)->objectName(), QStringLiteral("MAnlage"));
+        QCOMPARE(dateiItems.at(4)->objectName(), QStringLiteral("MDoku"));
+        QVERIFY(dateiItems.at(5)->isSeparator());
+    }
+    QCOMPARE(dateiItems.last()->objectName(), QStringLiteral("Exit1"));
+
+    // Every item of a menu, and every button of the diagnostic window, has a
+    // mnemonic of its own.
+    const auto mnemonics = [](const QStringList& texts) {
+        QString letters;
+        for (const QString& text : texts) {
+            const qsizetype at = text.indexOf(QLatin1Char('&'));
+            if (at < 0 || at + 1 >= text.size() || !text.at(at + 1).isLetter())
+                return QStringLiteral("no mnemonic: ") + text;
+            const QChar letter = text.at(at + 1).toLower();
+            if (letters.contains(letter))
+                return QStringLiteral("mnemonic taken twice: ") + text;
+            letters += letter;
+        }
+        return QString();
+    };
+    for (const char* name : {"MDatei", "MKommunikation"}) {
+        QStringList texts;
+        for (QAction* a : t.control<QMenu>(name)->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        QCOMPARE(mnemonics(texts), QString());
+    }
+    if (tool == Tool::Receiver) {
+        QStringList texts;
+        auto* receiver = qobject_cast<TFRK5E*>(t.window.get());
+        for (QPushButton* b : receiver->diagnoseWindow()->findChildren<QPushButton*>())
+            texts << b->text();
+        QCOMPARE(mnemonics(texts), QString());
+    }
 }
 
 void TestMainWindows::outputUnitFirmwareWarning()

@@ -148,7 +148,7 @@ void TestOutputUnitWindow::layout()
     for (const char* name : {"Fehlerblink", "ResetTest"})
         QCOMPARE(field(name)->typedLimit(), 3);
     for (auto* b : group->findChildren<QCheckBox*>())
-        QCOMPARE(b->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(b->focusPolicy(), Qt::StrongFocus);
 
     // Every caption is shown whole and lies inside the group.
     const QRect inGroup = group->rect();

@@ -1,6 +1,7 @@
 #include "appstart.h"
 #include "configfile.h"
 #include "editfield.h"
+#include "outputsettings.h"
 #include "testdata.h"
 #include "toolwindows.h"
 
@@ -32,6 +33,9 @@ private Q_SLOTS:
     void wheelOverUnfocusedPowerBox();
     void windowFitsScreen_data();
     void windowFitsScreen();
+    void typedValueThenMenuShortcut_data();
+    void typedValueThenMenuShortcut();
+    void tabReachesEveryOutputSetting();
 
 private:
     // The tool's main window as the program shows it, up and framed by the
@@ -366,6 +370,98 @@ void TestRealInput::windowFitsScreen()
     QSignalSpy clicked(lese, &QPushButton::clicked);
     QVERIFY(xdotool(atCentre(lese) + QStringList{"click", "1"}));
     QTRY_COMPARE(clicked.count(), 1);
+}
+
+void TestRealInput::typedValueThenMenuShortcut_data()
+{
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("RK5E") << Tool::Receiver << "timeout"
+                          << "42"
+                          << " 42";
+    QTest::newRow("RK5E_DE16") << Tool::OutputUnit << "Q3"
+                               << "5.2"
+                               << " 5.2";
+    QTest::newRow("TLWX22") << Tool::Detector << "HFkanal"
+                            << "5"
+                            << " 5";
+}
+
+// A click into a field, a value typed, then Alt+K S (Kommunikation, Daten
+// senden) with real keys: what the field shows is what the device gets.
+void TestRealInput::typedValueThenMenuShortcut()
+{
+    QFETCH(Tool, tool);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    auto t = this->shown(tool);
+    QVERIFY(t);
+    auto* edit = t->window->findChild<EditField*>(field);
+    QVERIFY(edit);
+    if (auto* scroll = t->window->findChild<QScrollArea*>(QStringLiteral("clientScroll")))
+        scroll->ensureWidgetVisible(edit);
+    QVERIFY(xdotool(atCentre(edit) + QStringList{"click", "1"}));
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QVERIFY(xdotool({"type", "--delay", "50", typed}));
+    QTRY_COMPARE(edit->text(), typed);
+
+    QVERIFY(xdotool({"key", "--delay", "150", "alt+k", "s"}));
+    QTRY_COMPARE(t->text("info"), QStringLiteral("Daten erfolgreich übertragen"));
+    QTRY_VERIFY(!t->window->transferLink().busy());
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(ImageArray(t->line->device.eeprom), t->window->image.EDATA);
+}
+
+// RK5E_DE16 with every output on and its F flag ticked: Tab from the first
+// source field walks row by row through each source field and its F, B and on
+// boxes, then to "Fehlerblink"; Shift+Tab goes back and Space switches the last
+// output off.
+void TestRealInput::tabReachesEveryOutputSetting()
+{
+    auto t = shown(Tool::OutputUnit);
+    QVERIFY(t);
+    MainWindowBase* w = t->window.get();
+    for (int n = 1; n <= OutputSettings::outputCount; ++n) {
+        OutputSettings::storeFlag(w->image.EDATA, OutputSettings::Flag::ErrorActive, n, true);
+        OutputSettings::storeFlag(w->image.EDATA, OutputSettings::Flag::On, n, true);
+    }
+    w->showdata();
+    QStringList expected;
+    for (int n = 1; n <= OutputSettings::outputCount; ++n)
+        for (const char* prefix : {"Q", "CBFE", "CBF", "CBe"})
+            expected << QLatin1String(prefix) + QString::number(n);
+    expected << QStringLiteral("Fehlerblink");
+
+    auto* first = t->control<QWidget>("Q1");
+    if (auto* scroll = w->findChild<QScrollArea*>(QStringLiteral("clientScroll")))
+        scroll->ensureWidgetVisible(first);
+    QVERIFY(xdotool(atCentre(first) + QStringList{"click", "1"}));
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    QStringList visited{QStringLiteral("Q1")};
+    const auto connection =
+        connect(qApp, &QApplication::focusChanged, this, [&visited](QWidget*, QWidget* now) {
+            if (now)
+                visited << now->objectName();
+        });
+    QStringList keys{"key", "--delay", "40"};
+    for (qsizetype i = 1; i < expected.size(); ++i)
+        keys << QStringLiteral("Tab");
+    QVERIFY(xdotool(keys));
+    QTRY_COMPARE(visited.size(), expected.size());
+    disconnect(connection);
+    QCOMPARE(visited, expected);
+
+    const ImageArray before = w->image.EDATA;
+    QVERIFY(xdotool({"key", "--delay", "150", "shift+Tab", "space"}));
+    QTRY_VERIFY(!OutputSettings::flagTicked(w->image.EDATA, OutputSettings::Flag::On, 16));
+    QCOMPARE(QApplication::focusWidget(), t->control<QWidget>("CBe16"));
+    QVERIFY(t->control<QLabel>("Pd16")->isVisible());
+    ImageArray expectedImage = before;
+    OutputSettings::storeFlag(expectedImage, OutputSettings::Flag::On, 16, false);
+    QCOMPARE(w->image.EDATA, expectedImage);
 }
 
 QTEST_MAIN(TestRealInput)

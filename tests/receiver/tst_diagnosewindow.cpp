@@ -481,6 +481,7 @@ void TestDiagnoseWindow::clearLog()
     t.open();
     t.click("ButStart");
     t.receive(report5);
+    const QStringList before = t.logTexts();
     t.fake.answer = answer;
     t.click("Butclear");
     QCOMPARE(t.fake.questions, QStringList{QStringLiteral("clear window ?")});
@@ -489,6 +490,16 @@ void TestDiagnoseWindow::clearLog()
     // The log goes on after clearing.
     t.receive(report5);
     QCOMPARE(t.logTexts().last(), info5);
+    if (answer != QMessageBox::Yes)
+        return;
+    // Clearing is an edit like any other: Ctrl+Z brings the lines back, ahead of
+    // those that came since, and Ctrl+Y clears them again.
+    const QStringList since = t.logTexts();
+    LogView* log = t.log();
+    QTest::keyClick(log, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(t.logTexts(), before + since);
+    QTest::keyClick(log, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(t.logTexts(), since);
 }
 
 void TestDiagnoseWindow::saveLog()

@@ -2,8 +2,8 @@
 #include "receptionstats.h"
 
 #include <QJsonDocument>
-#include <QLayout>
 #include <QJsonObject>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -26,7 +26,7 @@ void TestReceptionStats::openerMovesNothing()
     auto* opener = f.control<QPushButton>("ButStatistik");
     QVERIFY(opener);
     QCOMPARE(opener->parentWidget(), f.control("ControlPanel"));
-    QCOMPARE(opener->text(), QStringLiteral("Empfangsstatistik..."));
+    QCOMPARE(opener->text(), QStringLiteral("&Empfangsstatistik…"));
     const auto places = [&f, opener] {
         QMap<QString, QRect> map;
         for (QWidget* w : f.diag->findChildren<QWidget*>()) {

@@ -22,6 +22,7 @@ private Q_SLOTS:
     {
         platform.dialogs.clear();
         platform.urls.clear();
+        platform.urlsOpen = true;
         window = std::make_unique<TFRK5E>(new SimulatedLine);
     }
     void cleanup() { window.reset(); }
@@ -33,9 +34,10 @@ private Q_SLOTS:
         QStringList names;
         for (QAction* a : items)
             names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-        QCOMPARE(names.mid(0, 4), (QStringList{"Laden1", "Speichern1", "-", "Exit1"}));
-        QCOMPARE(items.at(items.size() - 2)->text(), QStringLiteral("Anlage prüfen…"));
-        QCOMPARE(items.last()->text(), QStringLiteral("Anlagendokumentation…"));
+        QCOMPARE(names,
+                 (QStringList{"Laden1", "Speichern1", "-", "MAnlage", "MDoku", "-", "Exit1"}));
+        QCOMPARE(items.at(3)->text(), QStringLiteral("&Anlage prüfen…"));
+        QCOMPARE(items.at(4)->text(), QStringLiteral("Anlagen&dokumentation…"));
     }
 
     // "Anlagendokumentation…": a folder, then where to save; the PDF is written
@@ -44,15 +46,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("info");
+        QTest::addColumn<bool>("viewer"); // a program takes PDF files
         QTest::newRow("new file") << "doku.pdf"
-                                  << "Anlagendokumentation geschrieben: ";
+                                  << "Anlagendokumentation geschrieben: " << true;
         QTest::newRow("onto a folder") << "ordner.pdf"
-                                       << "Anlagendokumentation nicht geschrieben: ";
+                                       << "Anlagendokumentation nicht geschrieben: " << true;
+        QTest::newRow("no PDF viewer") << "doku.pdf"
+                                       << "Anlagendokumentation geschrieben: " << false;
     }
     void documentationIsWrittenAndOpened()
     {
         QFETCH(QString, target);
         QFETCH(QString, info);
+        QFETCH(bool, viewer);
+        platform.urlsOpen = viewer;
         const SiteFolder folder;
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("ordner.pdf")));
         const QString file = folder.path(target);
@@ -70,6 +77,11 @@ private Q_SLOTS:
         QCOMPARE(written, info.contains(QStringLiteral(" geschrieben")) &&
                               !info.contains(QStringLiteral("nicht")));
         QCOMPARE(platform.urls, written ? QList<QUrl>{QUrl::fromLocalFile(file)} : QList<QUrl>{});
+        // Without a viewer the line says where the file is and that none was started.
+        QVERIFY2(line.contains(QDir::toNativeSeparators(file)) || !written, qPrintable(line));
+        const QString noViewer =
+            QStringLiteral("; kein Programm zum Anzeigen von PDF-Dateien gefunden");
+        QCOMPARE(line.endsWith(noViewer), written && !viewer);
         if (written) {
             QFile pdf(file);
             QVERIFY(pdf.open(QIODevice::ReadOnly));

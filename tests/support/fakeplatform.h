@@ -38,8 +38,13 @@ public:
     {
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
     }
-    void openUrl(const QUrl& url) override { urls << url; }
+    bool openUrl(const QUrl& url) override
+    {
+        urls << url;
+        return urlsOpen;
+    }
     void showError(QWidget*, const QString&, const QString& text) override { errors << text; }
+    void withdrawError() override { ++withdrawn; }
 
     int takeBeeps()
     {
@@ -56,5 +61,7 @@ public:
     QList<FileDialogSettings> dialogs;
     QStringList folderAnswers; // an empty entry cancels the dialog
     QList<QUrl> urls;
+    bool urlsOpen = true; // whether a program takes what openUrl is given
     QStringList errors;
+    int withdrawn = 0; // calls of withdrawError
 };
