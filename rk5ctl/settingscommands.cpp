@@ -64,8 +64,8 @@ ExitStatus Commands::show()
     if (!opt.file.isEmpty()) {
         profile = fileProfile(opt.file);
         if (!profile)
-            return usageError(
-                QStringLiteral("das Gerät von %1 ist unbekannt: --device nennt es").arg(opt.file));
+            return usageError(QStringLiteral("das Gerät von %1 ist unbekannt: mit --device angeben")
+                                  .arg(opt.file));
         const std::optional<ImageArray> loaded = loadFile();
         if (!loaded)
             return ExitStatus::FileError;
@@ -128,8 +128,8 @@ ExitStatus Commands::diff()
         if (!profile)
             profile = second;
         if (!profile)
-            return usageError(
-                QStringLiteral("das Gerät von %1 ist unbekannt: --device nennt es").arg(opt.file));
+            return usageError(QStringLiteral("das Gerät von %1 ist unbekannt: mit --device angeben")
+                                  .arg(opt.file));
     }
     std::optional<ImageArray> a = loadFile(opt.file);
     if (!a)
@@ -231,7 +231,7 @@ std::optional<Commands::SetPlan> Commands::planSettings() const
         return plan;
     const DeviceProfile* profile = fileProfile(opt.file);
     if (!profile) {
-        usageError(QStringLiteral("--set braucht das Gerät: --device nennt es"));
+        usageError(QStringLiteral("--set braucht das Gerät: mit --device angeben"));
         return std::nullopt;
     }
     const QStringList keys = DeviceKinds::settableKeys(*profile);
