@@ -76,8 +76,16 @@ add_custom_command(
     COMMENT "Compressing the changelog"
     VERBATIM)
 add_custom_target(rk5_changelog ALL DEPENDS ${changelog})
+# The README describes every feature; the user guide points to it.
 install(FILES ${changelog} ${RK5_PACKAGING_DIR}/copyright ${RK5_PACKAGING_DIR}/user-guide.md
+              ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${RK5_DOC_DIR})
+# rk5ctl's commands, options, COM names and files on the Tab key (loaded by
+# bash-completion when rk5ctl is first completed).
+if(TARGET rk5ctl)
+    install(FILES ${RK5_PACKAGING_DIR}/bash-completion/rk5ctl
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()
 # Lintian's word list flags the German "Programm" in the programs' texts.
 install(FILES ${RK5_PACKAGING_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME rk5tools)
@@ -150,6 +158,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2, fonts-dejavu-core")
+# Opening a configuration file by its type (a double-click in the file manager)
+# needs the MIME database that shared-mime-info builds from the package's file
+# types and the launchers' index that desktop-file-utils builds; both update
+# through their triggers. The programs run without them, so they are
+# recommended (apt installs them by default), not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info")
 set(CPACK_STRIP_FILES ON)
 # Owner root, directories 0755, files 0644 (programs 0755), whoever builds it.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,5 +1,6 @@
 #include "checkcommand.h"
 
+#include "ctloptions.h"
 #include "exitstatus.h"
 #include "siterules.h"
 
@@ -107,18 +108,16 @@ int runCheckCommand(const QStringList& arguments, const QList<QByteArray>& nativ
     parser.addOptions({help, json});
     QString refused;
     if (!parser.parse(QStringList{QStringLiteral("rk5ctl check")} + arguments))
-        refused = parser.errorText();
+        refused = parserRefusal(parser);
     else if (parser.isSet(help)) {
         print(stdout, checkUsage());
         return exitCode(ExitStatus::Ok);
     } else if (parser.positionalArguments().isEmpty())
-        refused = QStringLiteral("check needs at least one PATH");
+        refused = QStringLiteral("check braucht mindestens einen PATH (Datei oder Ordner)");
     else if (parser.positionalArguments().contains(QString()))
-        refused = QStringLiteral("empty PATH");
+        refused = QStringLiteral("leerer PATH");
     if (!refused.isEmpty()) {
-        print(stderr, QStringLiteral("rk5ctl: %1\nrk5ctl check --help lists the rules and "
-                                     "options.\n")
-                          .arg(refused));
+        print(stderr, refusalText(refused, QStringLiteral("check")) + QLatin1Char('\n'));
         return exitCode(ExitStatus::BadArguments);
     }
 

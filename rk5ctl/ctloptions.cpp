@@ -3,6 +3,7 @@
 #include "devicekinds.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace {
 
@@ -113,6 +114,38 @@ QString ctlUsage()
     return QString::fromUtf8(usageText);
 }
 
+QString parserRefusal(const QCommandLineParser& parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList named;
+        for (const QString& name : unknown)
+            named << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        return (named.size() == 1 ? QStringLiteral("unbekannte Option %1")
+                                  : QStringLiteral("unbekannte Optionen %1"))
+            .arg(named.join(QStringLiteral(", ")));
+    }
+    // The parser names the argument in quotes: "Missing value after '--port'."
+    const QString text = parser.errorText();
+    static const QRegularExpression quoted(QStringLiteral("'(.*)'"));
+    const QString argument = quoted.match(text).captured(1);
+    if (text.startsWith(QLatin1String("Missing value")))
+        return QStringLiteral("%1 braucht einen Wert").arg(argument);
+    if (text.startsWith(QLatin1String("Unexpected value")))
+        return QStringLiteral("%1 nimmt keinen Wert").arg(argument);
+    return text;
+}
+
+QString refusalText(const QString& why, const QString& command)
+{
+    if (command.isEmpty())
+        return QStringLiteral("rk5ctl: %1\nrk5ctl --help nennt die Befehle und Optionen.").arg(why);
+    return QStringLiteral("rk5ctl: %1\nrk5ctl %2 --help nennt %3.")
+        .arg(why, command,
+             command == QLatin1String("check") ? QStringLiteral("die Regeln und Optionen")
+                                               : QStringLiteral("die Optionen"));
+}
+
 ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -128,7 +161,7 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
     const QCommandLineOption set(QStringLiteral("set"), QString(), QStringLiteral("KEY=VALUE"));
     parser.addOptions({help, version, port, device, json, quiet, series, trace, set});
     if (!parser.parse(QStringList{QStringLiteral("rk5ctl")} + arguments))
-        return refuse(parser.errorText());
+        return refuse(parserRefusal(parser));
 
     ParsedCtlOptions parsed;
     if (parser.isSet(help)) {
@@ -144,7 +177,7 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
     CtlOptions& o = parsed.options;
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return refuse(QStringLiteral("no command given"));
+        return refuse(QStringLiteral("kein Befehl angegeben"));
     const QString command = positional.first();
     const bool takesFile = command == QLatin1String("read") ||
                            command == QLatin1String("program") ||
@@ -166,68 +199,68 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
     else if (command == QLatin1String("diff"))
         o.command = CtlOptions::Command::Diff;
     else
-        return refuse(QStringLiteral("unknown command: %1").arg(command));
+        return refuse(QStringLiteral("unbekannter Befehl: %1").arg(command));
     if (o.command == CtlOptions::Command::Show || o.command == CtlOptions::Command::Diff) {
         const bool show = o.command == CtlOptions::Command::Show;
         if (positional.size() > 3 || (show && positional.size() > 2) ||
             (!show && positional.size() < 2))
-            return refuse(show ? QStringLiteral("show takes at most one FILE")
-                               : QStringLiteral("diff needs FILE A and at most one FILE B"));
+            return refuse(show ? QStringLiteral("show nimmt höchstens eine Datei")
+                               : QStringLiteral("diff braucht Datei A und höchstens eine Datei B"));
         o.file = positional.value(1);
         o.secondFile = positional.value(2);
         if ((positional.size() > 1 && o.file.isEmpty()) ||
             (positional.size() > 2 && o.secondFile.isEmpty()))
-            return refuse(QStringLiteral("empty FILE"));
+            return refuse(QStringLiteral("leerer Dateiname"));
     } else {
         if (takesFile && positional.size() != 2)
-            return refuse(QStringLiteral("%1 needs exactly one FILE").arg(command));
+            return refuse(QStringLiteral("%1 braucht genau eine Datei").arg(command));
         if (!takesFile && positional.size() != 1)
-            return refuse(QStringLiteral("%1 takes no FILE").arg(command));
+            return refuse(QStringLiteral("%1 nimmt keine Datei").arg(command));
         if (takesFile) {
             o.file = positional.at(1);
             if (o.file.isEmpty())
-                return refuse(QStringLiteral("empty FILE"));
+                return refuse(QStringLiteral("leerer Dateiname"));
         }
     }
 
     if (parser.isSet(port)) {
         o.port = parser.value(port);
         if (o.port.isEmpty())
-            return refuse(QStringLiteral("empty port name"));
+            return refuse(QStringLiteral("leerer Portname"));
     }
     if (parser.isSet(device)) {
         o.device = DeviceKinds::byName(parser.value(device));
         if (!o.device)
             return refuse(
-                QStringLiteral("unknown device: %1 (one of %2)")
+                QStringLiteral("unbekanntes Gerät: %1 (eines von %2)")
                     .arg(parser.value(device), DeviceKinds::names().join(QStringLiteral(", "))));
     }
     o.json = parser.isSet(json);
     if (o.json && o.command != CtlOptions::Command::Info &&
         o.command != CtlOptions::Command::Ports && o.command != CtlOptions::Command::Show &&
         o.command != CtlOptions::Command::Diff)
-        return refuse(QStringLiteral("--json belongs to info, ports, show and diff"));
+        return refuse(QStringLiteral("--json gilt nur für info, ports, show und diff"));
     o.sets = parser.values(set);
     if (!o.sets.isEmpty() && o.command != CtlOptions::Command::Program)
-        return refuse(QStringLiteral("--set belongs to program"));
+        return refuse(QStringLiteral("--set gilt nur für program"));
     o.series = parser.isSet(series);
     if (o.series && o.command != CtlOptions::Command::Program)
-        return refuse(QStringLiteral("--series belongs to program"));
+        return refuse(QStringLiteral("--series gilt nur für program"));
     o.quiet = parser.isSet(quiet);
     if (o.quiet && o.json)
-        return refuse(QStringLiteral("--json asks for output that --quiet suppresses"));
+        return refuse(QStringLiteral("--json verlangt eine Ausgabe, die --quiet unterdrückt"));
     if (o.command == CtlOptions::Command::Ports) {
         // Listing the ports opens none.
         for (const QCommandLineOption* unused : {&port, &device, &trace}) {
             if (parser.isSet(*unused))
                 return refuse(
-                    QStringLiteral("ports takes no --%1").arg(unused->names().constLast()));
+                    QStringLiteral("ports nimmt kein --%1").arg(unused->names().constLast()));
         }
     }
     if (parser.isSet(trace)) {
         o.traceFile = parser.value(trace);
         if (o.traceFile.isEmpty())
-            return refuse(QStringLiteral("empty trace file name"));
+            return refuse(QStringLiteral("leerer Name der Trace-Datei"));
     }
     return parsed;
 }

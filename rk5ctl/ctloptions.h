@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QCommandLineParser;
+
 // What the command line asks of rk5ctl.
 struct CtlOptions
 {
@@ -32,3 +34,11 @@ struct ParsedCtlOptions
 // `arguments` without the program name.
 ParsedCtlOptions parseCtlOptions(const QStringList& arguments);
 QString ctlUsage();
+
+// Why `parser` refused the command line, in German (Qt's own words are English):
+// an unknown option, a value missing or one too many.
+QString parserRefusal(const QCommandLineParser& parser);
+
+// A refused command line as rk5ctl reports it: "rk5ctl: " and the reason, then
+// a line naming the help of `command` (rk5ctl's own for none). No final newline.
+QString refusalText(const QString& why, const QString& command = QString());

@@ -47,8 +47,7 @@ int main(int argc, char** argv)
         std::printf("rk5ctl %s\n", PROJECT_VERSION);
         return exitCode(ExitStatus::Ok);
     case ParsedCtlOptions::Outcome::Refuse:
-        std::fprintf(stderr, "rk5ctl: %s\nrk5ctl --help lists the commands and options.\n",
-                     parsed.text.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", refusalText(parsed.text).toLocal8Bit().constData());
         return exitCode(ExitStatus::BadArguments);
     case ParsedCtlOptions::Outcome::Run:
         break;

@@ -1,6 +1,8 @@
 #include "reportcommand.h"
 
+#include "ctloptions.h"
 #include "exitstatus.h"
+#include "quietruntime.h"
 #include "reportrender.h"
 #include "siterules.h"
 #include "surveyjson.h"
@@ -81,28 +83,27 @@ int runReportCommand(const QStringList& arguments, const QString& version)
                              : QString();
     const QString suffix = QFileInfo(file).suffix().toLower();
     if (!parser.errorText().isEmpty())
-        refused = parser.errorText();
+        refused = parserRefusal(parser);
     else if (parser.isSet(help)) {
         print(stdout, reportUsage());
         return exitCode(ExitStatus::Ok);
     } else if (parser.positionalArguments().isEmpty())
-        refused = QStringLiteral("report needs at least one PATH");
+        refused = QStringLiteral("report braucht mindestens einen PATH (Datei oder Ordner)");
     else if (parser.positionalArguments().contains(QString()))
-        refused = QStringLiteral("empty PATH");
+        refused = QStringLiteral("leerer PATH");
     else if (!parser.isSet(output) || file.isEmpty())
-        refused = QStringLiteral("report needs -o FILE.pdf or -o FILE.html");
+        refused = QStringLiteral("report braucht -o FILE.pdf oder -o FILE.html");
     else if (parser.values(output).size() > 1)
-        refused = QStringLiteral("-o given more than once");
+        refused = QStringLiteral("-o ist mehrfach angegeben");
     else if (parser.values(survey).size() > 1)
-        refused = QStringLiteral("--survey given more than once");
+        refused = QStringLiteral("--survey ist mehrfach angegeben");
     else if (parser.isSet(survey) && parser.value(survey).isEmpty())
-        refused = QStringLiteral("--survey: no file named");
+        refused = QStringLiteral("--survey: kein Dateiname angegeben");
     else if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") &&
              suffix != QLatin1String("htm"))
-        refused = QStringLiteral("%1: the document's name ends in .pdf or .html").arg(file);
+        refused = QStringLiteral("%1: der Name des Dokuments endet auf .pdf oder .html").arg(file);
     if (!refused.isEmpty()) {
-        print(stderr,
-              QStringLiteral("rk5ctl: %1\nrk5ctl report --help lists the options.\n").arg(refused));
+        print(stderr, refusalText(refused, QStringLiteral("report")) + QLatin1Char('\n'));
         return exitCode(ExitStatus::BadArguments);
     }
 
@@ -152,6 +153,7 @@ int runReportMain(int& argc, char** argv, const char* version)
             platformNamed = true;
     if (!platformNamed)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    dropMissingRuntimeFolderWarning();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(version));

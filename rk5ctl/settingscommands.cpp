@@ -50,8 +50,7 @@ const DeviceProfile* Commands::fileProfile(const QString& path) const
 
 ExitStatus Commands::usageError(const QString& why) const
 {
-    out.failure(
-        QStringLiteral("rk5ctl: %1\nrk5ctl --help lists the commands and options.").arg(why));
+    out.failure(refusalText(why));
     return ExitStatus::BadArguments;
 }
 
@@ -65,8 +64,8 @@ ExitStatus Commands::show()
     if (!opt.file.isEmpty()) {
         profile = fileProfile(opt.file);
         if (!profile)
-            return usageError(
-                QStringLiteral("the device of %1 is unknown: name it with --device").arg(opt.file));
+            return usageError(QStringLiteral("das Gerät von %1 ist unbekannt: mit --device angeben")
+                                  .arg(opt.file));
         const std::optional<ImageArray> loaded = loadFile();
         if (!loaded)
             return ExitStatus::FileError;
@@ -129,8 +128,8 @@ ExitStatus Commands::diff()
         if (!profile)
             profile = second;
         if (!profile)
-            return usageError(
-                QStringLiteral("the device of %1 is unknown: name it with --device").arg(opt.file));
+            return usageError(QStringLiteral("das Gerät von %1 ist unbekannt: mit --device angeben")
+                                  .arg(opt.file));
     }
     std::optional<ImageArray> a = loadFile(opt.file);
     if (!a)
@@ -231,7 +230,7 @@ std::optional<Commands::SetPlan> Commands::planSettings() const
         return plan;
     const DeviceProfile* profile = fileProfile(opt.file);
     if (!profile) {
-        usageError(QStringLiteral("--set needs the device: name it with --device"));
+        usageError(QStringLiteral("--set braucht das Gerät: mit --device angeben"));
         return std::nullopt;
     }
     const QStringList keys = DeviceKinds::settableKeys(*profile);
@@ -255,13 +254,14 @@ std::optional<Commands::SetPlan> Commands::planSettings() const
         given << key;
         QStringList values{value};
         if (value.contains(QLatin1String("..")) && !opt.series) {
-            usageError(QStringLiteral("--set %1: a range FROM..TO needs --series").arg(set));
+            usageError(QStringLiteral("--set %1: ein Bereich FROM..TO braucht --series").arg(set));
             return std::nullopt;
         }
         if (value.contains(QLatin1String(".."))) {
             const auto range = parseRange(value);
             if (!range || !plan.rangeKey.isEmpty()) {
-                usageError(QStringLiteral("--set %1: one range FROM..TO with FROM <= TO").arg(set));
+                usageError(
+                    QStringLiteral("--set %1: nur ein Bereich FROM..TO mit FROM <= TO").arg(set));
                 return std::nullopt;
             }
             plan.rangeKey = key;

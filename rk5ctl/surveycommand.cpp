@@ -1,5 +1,6 @@
 #include "surveycommand.h"
 
+#include "ctloptions.h"
 #include "diagrunner.h"
 #include "exitstatus.h"
 #include "linksession.h"
@@ -8,6 +9,7 @@
 #include "portscommand.h"
 #include "progressline.h"
 #include "qserialportline.h"
+#include "quietruntime.h"
 #include "reporter.h"
 #include "safesavefile.h"
 #include "sitefiles.h"
@@ -119,8 +121,7 @@ void print(FILE* stream, const QString& text)
 
 int refuse(const char* command, const QString& why)
 {
-    print(stderr, QStringLiteral("rk5ctl: %1\nrk5ctl %2 --help lists the options.\n")
-                      .arg(why, QLatin1String(command)));
+    print(stderr, refusalText(why, QLatin1String(command)) + QLatin1Char('\n'));
     return exitCode(ExitStatus::BadArguments);
 }
 
@@ -244,14 +245,14 @@ std::optional<SurveyOutputs> outputsOf(const QCommandLineParser& parser, QString
             continue;
         *f.target = parser.value(QLatin1String(f.name));
         if (f.target->isEmpty()) {
-            why = QStringLiteral("--%1: no file named").arg(QLatin1String(f.name));
+            why = QStringLiteral("--%1: kein Dateiname angegeben").arg(QLatin1String(f.name));
             return std::nullopt;
         }
     }
     if (!out.timelineFile.isEmpty() &&
         !out.timelineFile.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) &&
         !out.timelineFile.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-        why = QStringLiteral("--timeline: the file name ends in .svg or .png");
+        why = QStringLiteral("--timeline: der Dateiname endet auf .svg oder .png");
         return std::nullopt;
     }
     return out;
@@ -327,19 +328,9 @@ QString surveyUsage()
 
 int runSurveyProgram(int argc, char** argv)
 {
-    // The timeline is painted with QtGui's fonts; no window ever opens, and the
-    // platform's complaint about a missing runtime folder means nothing here.
+    // The timeline is painted with QtGui's fonts; no window ever opens.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (message.startsWith(QLatin1String("QStandardPaths: ")))
-                return;
-            if (previous)
-                previous(type, context, message);
-            else
-                print(stderr, message + QLatin1Char('\n'));
-        });
+    dropMissingRuntimeFolderWarning();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
     const QStringList arguments = app.arguments().mid(2);
@@ -354,14 +345,14 @@ int runSurveyCommand(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     addOutputOptions(parser);
     if (!parser.parse(QStringList{QStringLiteral("rk5ctl survey")} + arguments))
-        return refuse("survey", parser.errorText());
+        return refuse("survey", parserRefusal(parser));
     if (parser.isSet(QStringLiteral("help"))) {
         print(stdout, surveyUsage());
         return exitCode(ExitStatus::Ok);
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1 || files.front().isEmpty())
-        return refuse("survey", QStringLiteral("survey needs exactly one LOGFILE"));
+        return refuse("survey", QStringLiteral("survey braucht genau eine Log-Datei (LOGFILE)"));
     QString why;
     const auto outputs = outputsOf(parser, why);
     if (!outputs)
@@ -390,15 +381,14 @@ int runListenCommand(const QStringList& arguments)
                              "only-changes", "no-digital", "no-analog", "no-commands"})
         parser.addOption(QCommandLineOption(QLatin1String(name)));
     if (!parser.parse(QStringList{QStringLiteral("rk5ctl listen")} + arguments))
-        return refuse("listen", parser.errorText());
+        return refuse("listen", parserRefusal(parser));
     if (parser.isSet(QStringLiteral("help"))) {
         print(stdout, listenUsage());
         return exitCode(ExitStatus::Ok);
     }
     if (!parser.positionalArguments().isEmpty())
-        return refuse(
-            "listen",
-            QStringLiteral("listen takes no FILE: '%1'").arg(parser.positionalArguments().front()));
+        return refuse("listen", QStringLiteral("listen nimmt keine Datei: '%1'")
+                                    .arg(parser.positionalArguments().front()));
     QString why;
     const auto outputs = outputsOf(parser, why);
     if (!outputs)
@@ -407,21 +397,22 @@ int runListenCommand(const QStringList& arguments)
     const auto isSet = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
     const bool readConfig = isSet("read-config");
     if (readConfig && !outputs->expectFile.isEmpty())
-        return refuse("listen", QStringLiteral("--expect and --read-config exclude each other"));
+        return refuse("listen",
+                      QStringLiteral("--expect und --read-config schließen einander aus"));
     const QString port = isSet("port") ? value("port") : QStringLiteral("COM1");
     if (port.isEmpty())
-        return refuse("listen", QStringLiteral("empty port name"));
+        return refuse("listen", QStringLiteral("leerer Portname"));
     std::optional<qint64> duration;
     if (isSet("duration")) {
         duration = parseDuration(value("duration"));
         if (!duration)
-            return refuse("listen", QStringLiteral("--duration: '%1' is no time such as 90s, 45m, "
-                                                   "8h or 1h30m (at most 24 days)")
+            return refuse("listen", QStringLiteral("--duration: '%1' ist keine Zeit wie 90s, 45m, "
+                                                   "8h oder 1h30m (höchstens 24 Tage)")
                                         .arg(value("duration")));
     }
     const QString logFile = value("log");
     if (isSet("log") && logFile.isEmpty())
-        return refuse("listen", QStringLiteral("--log: no file named"));
+        return refuse("listen", QStringLiteral("--log: kein Dateiname angegeben"));
 
     Diag::DiagOptions options;
     options.showTime = !isSet("no-timestamps");
@@ -437,15 +428,15 @@ int runListenCommand(const QStringList& arguments)
         marks.fill(false);
         static const QRegularExpression list(QStringLiteral("^\\d+(-\\d+)?(,\\d+(-\\d+)?)*$"));
         if (!list.match(value("only-log")).hasMatch())
-            return refuse("listen", QStringLiteral("--only-log: '%1' is no list of detectors "
-                                                   "1..32 (e.g. 1-8,12)")
+            return refuse("listen", QStringLiteral("--only-log: '%1' ist keine Liste von Meldern "
+                                                   "1..32 (z. B. 1-8,12)")
                                         .arg(value("only-log")));
         for (const QString& part : value("only-log").split(u',')) {
             const int from = part.section(u'-', 0, 0).toInt();
             const int to = part.contains(u'-') ? part.section(u'-', 1).toInt() : from;
             if (from < 1 || to > Diag::detectorCount || from > to)
-                return refuse("listen", QStringLiteral("--only-log: '%1' is no list of "
-                                                       "detectors 1..32 (e.g. 1-8,12)")
+                return refuse("listen", QStringLiteral("--only-log: '%1' ist keine Liste "
+                                                       "von Meldern 1..32 (z. B. 1-8,12)")
                                             .arg(value("only-log")));
             for (int n = from; n <= to; ++n)
                 marks[std::size_t(n)] = true;

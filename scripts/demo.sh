@@ -13,7 +13,7 @@ case "$program" in
 esac
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "$program needs a desktop: run $0 in a desktop session, or under xvfb-run (xvfb-run -a $0)" >&2
+    echo "$program needs a desktop: run $0 in a desktop session, or under xvfb-run (xvfb-run -a $0; xvfb-run needs the packages xvfb and xauth)" >&2
     exit 1
 fi
 if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then

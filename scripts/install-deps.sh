@@ -7,13 +7,14 @@ set -euo pipefail
 # libclang-rt-14-dev: the fuzz targets (libFuzzer); dpkg-dev, desktop-file-utils,
 # appstream, shared-mime-info, libxml2-utils, lintian and file: building and
 # checking the Debian package; xvfb, openbox, xdotool and x11-utils: the tests
-# with real input under a window manager; poppler-utils: pdftotext for the site
+# with real input under a window manager; xauth: xvfb-run (the demo without a
+# desktop, the screenshots), which xvfb only recommends; poppler-utils: pdftotext for the site
 # documentation's tests.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev
           libqt6serialport6 qt6-translations-l10n fonts-liberation2 fonts-dejavu-core
           clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream shared-mime-info
           libxml2-utils lintian file
-          xvfb openbox xdotool x11-utils poppler-utils)
+          xvfb xauth openbox xdotool x11-utils poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

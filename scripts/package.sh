@@ -10,8 +10,9 @@
 # missing, lintian reports an error or a warning (or one of the hardening and
 # section notes), a second packing of the same build differs in any byte, a
 # launcher, the file types or the metainfo do not validate, a man page lacks an
-# option the program's --help lists, the dependencies were not computed, or
-# rk5sim from the package does not run. Needs dpkg-dev (dpkg-shlibdeps), and for
+# option that the program's --help (or an rk5ctl command's) lists, the
+# dependencies were not computed or the file types' helpers are not recommended,
+# or a program from the package does not answer --help. Needs dpkg-dev (dpkg-shlibdeps), and for
 # the check desktop-file-utils, appstream, shared-mime-info and lintian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -92,11 +93,12 @@ grep -q '^add_subdirectory(rk5ctl)' CMakeLists.txt && programs+=(rk5ctl)
 id=org.example.rk5tools
 doc=usr/share/doc/rk5tools
 expected=("usr/share/metainfo/$id.metainfo.xml" "usr/share/mime/packages/rk5tools.xml"
-          "$doc/copyright" "$doc/changelog.gz" "$doc/user-guide.md"
+          "$doc/copyright" "$doc/changelog.gz" "$doc/user-guide.md" "$doc/README.md"
           "usr/share/lintian/overrides/rk5tools" "usr/share/rk5tools/frames/demo.frames")
 for program in "${programs[@]}"; do
     expected+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz")
 done
+[[ " ${programs[*]} " == *" rk5ctl "* ]] && expected+=("usr/share/bash-completion/completions/rk5ctl")
 sizes=(16 22 24 32 48 64 128 256)
 for program in RK5E RK5E_DE16 TLWX22; do
     expected+=("usr/share/applications/$id.$program.desktop"
@@ -135,6 +137,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins qt6-translations-l10n \
     fonts-liberation2 fonts-dejavu-core; do
     [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
+done
+# Opening a file by its type needs the MIME and launcher databases built.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in desktop-file-utils shared-mime-info; do
+    [[ "$recommends" == *"$package"* ]] || fail "Recommends lacks $package: $recommends"
 done
 
 # Debian's checker: no errors or warnings, and none of the hardening and
@@ -199,11 +206,11 @@ fi
 
 # The programs from the package run, and each man page names every option the
 # program's help lists (groff writes '-' as '\-').
-run_help() { # program, then what its help must contain
+run_help() { # program, then what its help must contain, then a command whose help it is
     local out status=0
-    out=$("$root/usr/bin/$1" --help 2>&1) || status=$?
+    out=$("$root/usr/bin/$1" ${3:+"$3"} --help 2>&1) || status=$?
     if [ "$status" -ne 0 ] || [[ "$out" != *"$2"* ]]; then
-        fail "$1 --help from the package (status $status): $out"
+        fail "$1 ${3:+$3 }--help from the package (status $status): $out"
         return
     fi
     local page="$root/usr/share/man/man1/$1.1.gz"
@@ -215,7 +222,17 @@ run_help() { # program, then what its help must contain
     done < <(grep -o -- '--[a-z][a-z-]*' <<<"$out" | sort -u)
 }
 run_help rk5sim --device
-[[ " ${programs[*]} " == *" rk5ctl "* ]] && run_help rk5ctl --port
+for program in RK5E RK5E_DE16 TLWX22; do
+    run_help "$program" --trace
+done
+if [[ " ${programs[*]} " == *" rk5ctl "* ]]; then
+    run_help rk5ctl --port
+    # The commands with options of their own.
+    run_help rk5ctl --json check
+    run_help rk5ctl --duration listen
+    run_help rk5ctl --timeline survey
+    run_help rk5ctl --title report
+fi
 
 size=$(stat -c %s "$deb")
 echo "package size: $size bytes ($(du -h "$deb" | cut -f1)), installed $(dpkg-deb -f "$deb" Installed-Size) KiB, ${#expected[@]} files checked"

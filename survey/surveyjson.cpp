@@ -164,6 +164,44 @@ std::unique_ptr<Timeline> readTimeline(const QJsonObject& t, const std::set<int>
     return timeline;
 }
 
+// What the JSON parser found wrong, in German (its own texts are English).
+QString parseErrorText(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return QStringLiteral("Objekt ohne Ende");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("Doppelpunkt fehlt");
+    case QJsonParseError::UnterminatedArray:
+        return QStringLiteral("Liste ohne Ende");
+    case QJsonParseError::MissingValueSeparator:
+        return QStringLiteral("Komma fehlt");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("ungültiger Wert");
+    case QJsonParseError::TerminationByNumber:
+        return QStringLiteral("Ende in einer Zahl");
+    case QJsonParseError::IllegalNumber:
+        return QStringLiteral("ungültige Zahl");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("ungültige Escape-Sequenz");
+    case QJsonParseError::IllegalUTF8String:
+        return QStringLiteral("ungültiges UTF-8");
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("Zeichenkette ohne Ende");
+    case QJsonParseError::MissingObject:
+        return QStringLiteral("Objekt erwartet");
+    case QJsonParseError::DeepNesting:
+        return QStringLiteral("zu tief verschachtelt");
+    case QJsonParseError::DocumentTooLarge:
+        return QStringLiteral("Dokument zu groß");
+    case QJsonParseError::GarbageAtEnd:
+        return QStringLiteral("weiterer Text nach dem Ende");
+    case QJsonParseError::NoError:
+        break;
+    }
+    return QStringLiteral("Fehler %1").arg(int(error));
+}
+
 } // namespace
 
 std::optional<StoredSurvey> readSurveyJson(const QByteArray& bytes, QString& error)
@@ -172,7 +210,7 @@ std::optional<StoredSurvey> readSurveyJson(const QByteArray& bytes, QString& err
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parsed);
     if (parsed.error != QJsonParseError::NoError) {
         error = QStringLiteral("kein gültiges JSON (%1 bei Zeichen %2)")
-                    .arg(parsed.errorString())
+                    .arg(parseErrorText(parsed.error))
                     .arg(parsed.offset);
         return std::nullopt;
     }

@@ -262,7 +262,7 @@ void TestRk5ctl::exitStatus_data()
     QTest::newRow("port missing") << receiver << QStringList{"info", "--port", "COM99"} << 4
                                   << "!!! Fehler bei Öffnen von COM99 !!!";
     QTest::newRow("bad arguments")
-        << QStringList{} << QStringList{"flash"} << 2 << "rk5ctl: unknown command: flash";
+        << QStringList{} << QStringList{"flash"} << 2 << "rk5ctl: unbekannter Befehl: flash";
     QTest::newRow("file not loadable")
         << QStringList{} << QStringList{"program", "no-such-file.e01"} << 3
         << " Fehler bei \"Datei laden!\"";

@@ -108,9 +108,10 @@ void TestCtlListen::refusals_data()
     QTest::newRow("duration not a time")
         << QStringList{"listen", "--duration", "8 hours"} << 2 << "--duration";
     QTest::newRow("expect and read-config")
-        << QStringList{"listen", "--expect", "a.e01", "--read-config"} << 2 << "exclude";
+        << QStringList{"listen", "--expect", "a.e01", "--read-config"} << 2
+        << "schließen einander aus";
     QTest::newRow("picture of another kind")
-        << QStringList{"survey", "x.log", "--timeline", "x.gif"} << 2 << ".svg or .png";
+        << QStringList{"survey", "x.log", "--timeline", "x.gif"} << 2 << ".svg oder .png";
     QTest::newRow("survey without a log") << QStringList{"survey"} << 2 << "LOGFILE";
     QTest::newRow("log into a folder")
         << QStringList{"listen", "--duration", "1s", "--log", "/tmp"} << 3 << "Ordner";

@@ -289,10 +289,10 @@ void TestRk5ctlSettings::setRefusesWhatNoControlTakes_data()
     QTest::newRow("check box value") << "refuse.m01" << QStringList{"--set", "CBdig1=2"}
                                      << "--set CBdig1=2: erlaubt ist 0 oder 1" << detectorKeys;
     QTest::newRow("range without series") << "refuse.m01" << QStringList{"--set", "SAdresse=1..3"}
-                                          << "a range FROM..TO needs --series" << QString();
+                                          << "ein Bereich FROM..TO braucht --series" << QString();
     QTest::newRow("backwards range")
-        << "refuse.m01" << QStringList{"--series", "--set", "SAdresse=3..1"} << "one range FROM..TO"
-        << QString();
+        << "refuse.m01" << QStringList{"--series", "--set", "SAdresse=3..1"}
+        << "nur ein Bereich FROM..TO" << QString();
 
     // What the form would correct with a beep nobody hears here.
     const QString channel = QStringLiteral("erlaubt ist eine Zahl von 0 bis 11");

@@ -415,6 +415,8 @@ void tst_SurveyStats::jsonRefusesWhatNoSurveyWrites_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("why");
     QTest::newRow("not JSON") << QByteArray("{\"run\": ") << "kein gültiges JSON";
+    QTest::newRow("not JSON, in German")
+        << QByteArray("{\"run\": tru}") << "kein gültiges JSON (ungültiger Wert bei Zeichen";
     QTest::newRow("another JSON") << QByteArray("{\"files\": []}") << "keine Empfangsstatistik";
     QTest::newRow("an array") << QByteArray("[1, 2]") << "keine Empfangsstatistik";
     QTest::newRow("detector 33") << with("detectors.1.detector", 33) << "\"detector\"";
