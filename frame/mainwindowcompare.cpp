@@ -43,6 +43,7 @@ void MainWindowBase::takeDeviceSettings(const ImageArray& device)
     if (inField)
         putFocusAside();
     image.EDATA = device;
+    imageTaken = true;
     showdata();
 }
 

@@ -93,6 +93,7 @@ MainWindowBase::LoadResult MainWindowBase::DateiGeladen()
     if (!content)
         return LoadResult::NotLoaded;
     image.EDATA = content->cells;
+    imageTaken = true;
     if (!line->setPortName(content->portName))
         return LoadResult::PortFailed;
     setInfo(QStringLiteral(" Datei geladen "), InfoColour::Black);
