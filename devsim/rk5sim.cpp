@@ -7,9 +7,12 @@
 #include "exitsignals.h"
 #include "framefeed.h"
 #include "portbinding.h"
+
 #include "pseudoterminal.h"
 #include "simoptions.h"
 #include "simsession.h"
+#include <algorithm>
+#include <cmath>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,6 +41,34 @@ DeviceSimulator makeDevice(const SimOptions& options)
         device.setBand(*options.band);
     device.faults = options.faults;
     return device;
+}
+
+// A receiver playing a site is set up for it, as an installer would have: the
+// site's detectors in its presence list (cells 32..35) and a supervision
+// tolerance of nine report intervals (cell 36 in the unit of cell 37: 1
+// seconds, 2 minutes, 4 hours), so a listener that reads the configuration
+// judges the night as the receiver does.
+void configureSite(DeviceSimulator& device, double interval, const QList<int>& detectors)
+{
+    for (int cell = 32; cell <= 35; ++cell)
+        device.eeprom[std::size_t(cell)] = 0;
+    for (const int n : detectors)
+        device.eeprom[std::size_t(32 + (n - 1) / 8)] |= std::uint8_t(1 << ((n - 1) % 8));
+    const qint64 seconds = std::max<qint64>(1, qint64(std::ceil(9 * interval)));
+    const struct
+    {
+        qint64 unit;
+        std::uint8_t code;
+    } units[] = {{1, 1}, {60, 2}, {3600, 4}};
+    for (const auto& u : units) {
+        const qint64 count = (seconds + u.unit - 1) / u.unit;
+        if (count <= 255 || u.unit == 3600) {
+            device.eeprom[36] = std::uint8_t(std::min<qint64>(count, 255));
+            device.eeprom[37] = u.code;
+            break;
+        }
+    }
+    device.fixChecksum();
 }
 
 // The frame stream the options ask for; nullptr for none, or on failure with `error` set.
@@ -110,6 +141,9 @@ int main(int argc, char* argv[])
         fail(error);
         return 1;
     }
+    if (options.eepromFile.isEmpty() && options.siteInterval &&
+        device.type() == DeviceSimulator::DeviceType::Receiver)
+        configureSite(device, *options.siteInterval, options.detectors);
     if (options.badChecksum)
         device.spoilChecksum();
     const std::unique_ptr<FrameFeed> feed = makeFeed(options, error);

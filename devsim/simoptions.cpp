@@ -117,8 +117,8 @@ const Option optionTable[] = {
      "80."},
     {"time-scale", "factor",
      "Play the frames this many times faster (1 to 100000): with --site 60 --time-scale 480 "
-     "a night of 8 hours passes in one minute (rk5ctl listen --duration 1m then surveys it; "
-     "the receiver's tolerance shrinks by the same factor)."},
+     "a night of 8 hours passes in one minute (rk5ctl listen --time-scale 480 --duration 1m "
+     "then surveys it in the site's time, against the tolerance as programmed)."},
     {"detectors", "list",
      "With --generate or --site: the detectors that report, e.g. 1-8,12,17. Default: 1-8."},
 };

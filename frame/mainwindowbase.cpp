@@ -72,6 +72,11 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
     line->setParent(nullptr);
     line->setObjectName(QStringLiteral("RS232"));
     driver = new LinkDriver(profile, image, *line, *this, this);
+    connect(driver, &LinkDriver::finished, this, [this](const Outcome& outcome) {
+        if (outcome.ok() &&
+            (outcome.transfer == Transfer::Readout || outcome.transfer == Transfer::Programming))
+            imageTaken = true;
+    });
     // Queued: the message must not open while a handler of the line is running.
     connect(line.get(), &SerialLine::lineError, this, &MainWindowBase::showLineError,
             Qt::QueuedConnection);

@@ -57,6 +57,10 @@ public:
     SerialLine& RS232() const { return *line; }
     // The transfer engine the window's buttons drive; its timeouts may be called directly.
     TransferLink& transferLink() { return driver->link(); }
+    // Whether the image came from somewhere: read from the device, programmed
+    // into it and verified, taken over from a comparison or loaded from a
+    // file. Before that it holds the defaults, which say nothing of a site.
+    bool imageFromSource() const { return imageTaken; }
     // What the info line shows now (its words, for tests and the user's eyes only).
     QString infoText() const;
 
@@ -212,6 +216,7 @@ private:
     ImageArray comparedImage{}; // what the last comparison read from the device
 
     QTimer* inittimer = nullptr;
+    bool imageTaken = false;
 
     TFSelectPort* portDialog = nullptr;
 

@@ -68,6 +68,7 @@ void MainWindowBase::takeDeviceSettings(const ImageArray& device, bool checksumO
     if (inField)
         putFocusAside();
     image.EDATA = device;
+    imageTaken = true;
     // The form now holds the faulty image: the info line says so, as after a readout.
     if (!checksumOk) {
         const InfoLine shown = checksumError(prof);

@@ -112,6 +112,7 @@ MainWindowBase::LoadResult MainWindowBase::DateiGeladen(QString& refusal)
         return LoadResult::OtherDevice;
     }
     image.EDATA = content->cells;
+    imageTaken = true;
     if (!line->setPortName(content->portName))
         return LoadResult::PortFailed;
     setInfo(QStringLiteral(" Datei geladen "), InfoColour::Black);

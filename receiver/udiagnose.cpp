@@ -204,7 +204,15 @@ void TFdiagnose::ButStartClick()
         appendLog(startLine(start, stream.formats, main.profile().versionMajor,
                             main.profile().versionMinor));
     stream.startRun(start, RBrelativ->isChecked());
-    statistics.setConfiguration(main.image.EDATA);
+    // Only a presence list that came from the receiver or a file says what the
+    // site expects; the defaults of a fresh start would make every detector
+    // heard an unexpected one.
+    if (main.imageFromSource()) {
+        statistics.setConfiguration(main.image.EDATA);
+    } else {
+        statistics.forgetExpected();
+        statistics.setTolerance(std::nullopt);
+    }
     statistics.start(start.toMSecsSinceEpoch());
 }
 

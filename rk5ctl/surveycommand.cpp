@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -50,6 +51,14 @@ frames, fragments dropped by the frame timer and receiver resets. Judged
 against the receiver's "max. Rückmeldezeitraum":
   Fehler   an expected detector never heard, or silent longer than it;
   Hinweis  a detector heard but not expected, or silent longer than half of it.
+Without --expect or --read-config the presence list and the tolerance are
+unknown: the report says so, and no detector is judged against them. The PC's
+clock set back during the run is a Hinweis with its time, not a silence.
+
+Every output path (--log, --json, --timeline) is checked before the port is
+opened, and the log is written only once the run has begun: a port that will
+not open leaves an existing log as it was. A log this run created and could
+not write to (a full disk) is removed again; a file that was there is kept.
 
 Options:
   --port PORT         Serial port (default COM1), as in the other commands.
@@ -65,6 +74,12 @@ Options:
                       detector, the findings, and the timeline's bins (for
                       rk5ctl report --survey).
   --timeline FILE     Draw the timeline: FILE.svg or FILE.png.
+  --time-scale N      For rk5sim --time-scale N (1 to 100000): the run's time
+                      passes N times faster than the PC's, so the stamps, the
+                      silences and the statistics are in the simulated site's
+                      time and are judged against the tolerance as programmed.
+                      --duration stays the PC's time. Never with a real
+                      receiver.
   The window's check boxes, at their defaults unless given:
   --relative          "relativ" time stamps (default "absolut").
   --no-timestamps     "Zeitstempel" off.
@@ -96,8 +111,14 @@ window (or written by rk5ctl listen --log): see rk5ctl listen --help. The log
 needs a start line ("Kommandos"), absolute time stamps ("Zeitstempel",
 "absolut"), info and error lines ("Melder-Infos", "Fehlermeldungen"), and must
 not be limited to "nur Änderungen"; otherwise the missing option is named. A
-log across midnight is read in order, its times rising into the next day;
-typed notes are skipped. Of several runs in one log the last is surveyed.
+log across midnight is read in order, its times rising into the next day; a
+time up to an hour earlier than the one before is the PC's clock set back (a
+correction, the change from summer time) and is listed as a Hinweis, not as a
+silence. Typed notes are skipped; lines no one wrote as text (NUL bytes,
+control characters, endless lines) are skipped too and their size is listed as
+a Hinweis, as is what else the reader should know about the log (no end line,
+several runs, every info differing from the one before). Of several runs in
+one log the last is surveyed.
 
 Options:
   --expect FILE.e01   The receiver's configuration: its presence list and
@@ -174,41 +195,57 @@ bool loadExpectation(const QString& path, Survey::Statistics& stats)
     return true;
 }
 
-// A refused output path is reported before the run, not after hours of it.
+// A refused output path is reported before the run, not after hours of it, in
+// the words the save at the end would find: a save is begun and dropped, which
+// leaves the path as it was.
 bool checkOutput(const QString& path, const char* what)
 {
     if (path.isEmpty())
         return true;
-    const QString why = SafeSaveFile::whyNotSavable(path);
-    if (why.isEmpty())
+    SafeSaveFile probe(path);
+    if (probe.open(QIODevice::WriteOnly))
         return true;
-    print(stderr, QStringLiteral("%1 %2: %3\n").arg(QLatin1String(what), path, why));
+    print(stderr,
+          QStringLiteral("%1 %2: %3\n").arg(QLatin1String(what), path, probe.errorString()));
     return false;
 }
 
-// Before a run: the expected configuration into the statistics and the output
-// paths checked. False after reporting.
-bool prepare(const SurveyOutputs& out, Survey::Statistics& stats)
+// Before a run: the expected configuration into the statistics and every output
+// path checked. False after reporting.
+bool prepare(const SurveyOutputs& out, Survey::Statistics& stats, const QString& logFile = {})
 {
     if (!out.expectFile.isEmpty() && !loadExpectation(out.expectFile, stats))
         return false;
-    return checkOutput(out.jsonFile, "JSON") && checkOutput(out.timelineFile, "Zeitleiste");
+    return checkOutput(logFile, "Log") && checkOutput(out.jsonFile, "JSON") &&
+           checkOutput(out.timelineFile, "Zeitleiste");
 }
 
 // Prints the table and writes JSON and picture. Returns 0, 10, or 3 when an
 // output could not be written.
-int finish(const Survey::Statistics& stats, const SurveyOutputs& out)
+// `notes`: what the reading of a log noted, listed as Hinweise. `timeScale`: the
+// run's time passed this many times faster than the PC's.
+int finish(const Survey::Statistics& stats, const SurveyOutputs& out, const QStringList& notes = {},
+           double timeScale = 1)
 {
     const Survey::Snapshot snapshot = stats.snapshot();
-    const auto findings = Survey::judge(snapshot);
+    auto findings = Survey::judge(snapshot);
+    Survey::addNotes(findings, notes);
+    if (timeScale != 1)
+        print(stdout, QStringLiteral("Zeitraffer: die Zeit des Laufs verging %1-mal so schnell "
+                                     "wie die des PCs (--time-scale); alle Zeiten sind die der "
+                                     "Anlage\n")
+                          .arg(timeScale));
     print(stdout, Survey::reportText(snapshot, findings));
     bool written = true;
     QString why;
+    QJsonObject json = Survey::reportJson(snapshot, findings, stats.timeline());
+    if (timeScale != 1) {
+        QJsonObject run = json[QStringLiteral("run")].toObject();
+        run[QStringLiteral("timeScale")] = timeScale;
+        json[QStringLiteral("run")] = run;
+    }
     if (!out.jsonFile.isEmpty() &&
-        !saveWholeFile(out.jsonFile,
-                       QJsonDocument(Survey::reportJson(snapshot, findings, stats.timeline()))
-                           .toJson(QJsonDocument::Indented),
-                       why)) {
+        !saveWholeFile(out.jsonFile, QJsonDocument(json).toJson(QJsonDocument::Indented), why)) {
         print(stderr, QStringLiteral("JSON %1: %2\n").arg(out.jsonFile, why));
         written = false;
     }
@@ -364,9 +401,7 @@ int runSurveyCommand(const QStringList& arguments)
     const Survey::LogSurveyOutcome outcome = Survey::surveyLogFile(files.front(), stats);
     if (!outcome.ok)
         return fail(outcome.error, ExitStatus::FileError);
-    for (const QString& note : outcome.notes)
-        print(stderr, note + QLatin1Char('\n'));
-    return finish(stats, *outputs);
+    return finish(stats, *outputs, outcome.notes);
 }
 
 int runListenCommand(const QStringList& arguments)
@@ -374,7 +409,7 @@ int runListenCommand(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     addOutputOptions(parser);
-    for (const char* name : {"port", "duration", "log", "only-log"})
+    for (const char* name : {"port", "duration", "log", "only-log", "time-scale"})
         parser.addOption(
             QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
     for (const char* name : {"read-config", "relative", "no-timestamps", "no-errors", "no-infos",
@@ -413,6 +448,15 @@ int runListenCommand(const QStringList& arguments)
     const QString logFile = value("log");
     if (isSet("log") && logFile.isEmpty())
         return refuse("listen", QStringLiteral("--log: kein Dateiname angegeben"));
+    double timeScale = 1;
+    if (isSet("time-scale")) {
+        bool ok = false;
+        timeScale = value("time-scale").toDouble(&ok);
+        if (!ok || !(timeScale >= 1 && timeScale <= 100000))
+            return refuse("listen",
+                          QStringLiteral("--time-scale: '%1' ist kein Faktor von 1 bis 100000")
+                              .arg(value("time-scale")));
+    }
 
     Diag::DiagOptions options;
     options.showTime = !isSet("no-timestamps");
@@ -444,7 +488,7 @@ int runListenCommand(const QStringList& arguments)
     }
 
     Survey::Statistics stats;
-    if (!prepare(*outputs, stats))
+    if (!prepare(*outputs, stats, logFile))
         return exitCode(ExitStatus::FileError);
 
     ProgressLine progress;
@@ -469,12 +513,18 @@ int runListenCommand(const QStringList& arguments)
     }
 
     LogWriter log;
-    if (!logFile.isEmpty() && !log.open(logFile, why))
-        return fail(QStringLiteral("Log %1: %2").arg(logFile, why), ExitStatus::FileError);
-
     QSerialPortLine line;
     line.setPortName(port);
     DiagRunner runner(line, stats);
+    if (timeScale != 1) {
+        // The site's time: from the start on, it passes timeScale times faster.
+        runner.clock = [timeScale, origin = QDateTime::currentDateTime(),
+                        elapsed = std::make_shared<QElapsedTimer>()] {
+            if (!elapsed->isValid())
+                elapsed->start();
+            return origin.addMSecs(qint64(double(elapsed->elapsed()) * timeScale));
+        };
+    }
     runner.logOptions = options;
     runner.commands = !isSet("no-commands");
     runner.relativeStamps = isSet("relative");
@@ -510,14 +560,22 @@ int runListenCommand(const QStringList& arguments)
     }
 #endif
 
-    if (!runner.start(why)) {
+    // The port first: one that will not open leaves the log as it was.
+    if (!runner.openLine(why)) {
         print(stderr, QStringLiteral("!!! Fehler bei Öffnen von %1 !!!\n%2\n").arg(port, why));
         if (const QString hint = portNameHint(port); !hint.isEmpty())
             print(stderr, hint + QLatin1Char('\n'));
         return exitCode(ExitStatus::PortError);
     }
+    if (!logFile.isEmpty() && !log.open(logFile, why)) {
+        line.close();
+        return fail(QStringLiteral("Log %1: %2").arg(logFile, why), ExitStatus::FileError);
+    }
+    runner.start();
     QTimer endTimer;
     endTimer.setSingleShot(true);
+    // A coarse timer may end an 8-hour run minutes early.
+    endTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&endTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (duration)
         endTimer.start(int(*duration));
@@ -525,7 +583,7 @@ int runListenCommand(const QStringList& arguments)
     QTimer statusTimer;
     statusTimer.setInterval(1000);
     QObject::connect(&statusTimer, &QTimer::timeout, &loop,
-                     [&] { status.show(stats.snapshot(QDateTime::currentMSecsSinceEpoch())); });
+                     [&] { status.show(stats.snapshot(runner.clock().toMSecsSinceEpoch())); });
     if (status.active())
         statusTimer.start();
 
@@ -542,7 +600,7 @@ int runListenCommand(const QStringList& arguments)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
 #endif
-    const int judged = finish(stats, *outputs);
+    const int judged = finish(stats, *outputs, {}, timeScale);
     if (ending != ExitStatus::Ok)
         return exitCode(ending);
     return judged;

@@ -32,7 +32,7 @@ void DiagRunner::setLogMarks(const std::array<bool, Diag::detectorCount + 1>& ma
         diag.records.now(n).logMark = marks[std::size_t(n)] ? 1 : 0;
 }
 
-bool DiagRunner::start(QString& why)
+bool DiagRunner::openLine(QString& why)
 {
     // The port set-up of the window's START: closed, opened, emptied.
     line.close();
@@ -41,6 +41,19 @@ bool DiagRunner::start(QString& why)
         return false;
     }
     line.clearInput();
+    return true;
+}
+
+bool DiagRunner::start(QString& why)
+{
+    if (!openLine(why))
+        return false;
+    start();
+    return true;
+}
+
+void DiagRunner::start()
+{
     const QDateTime at = clock();
     isRunning = true;
     if (commands)
@@ -48,7 +61,6 @@ bool DiagRunner::start(QString& why)
                                        receiverProfile.versionMinor));
     diag.startRun(at, relativeStamps);
     stats.start(at.toMSecsSinceEpoch());
-    return true;
 }
 
 void DiagRunner::stop()

@@ -26,7 +26,12 @@ public:
     void setLogMarks(const std::array<bool, Diag::detectorCount + 1>& marks);
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    // Opens the port; false (with the port's cause in `why`) when it would not open.
+    // Opens and empties the port; false (with the port's cause in `why`) when
+    // it would not open. The run begins with start().
+    bool openLine(QString& why);
+    // Begins the run on the opened port: the start line, the stamps' base.
+    void start();
+    // Both: the port opened, then the run begun.
     bool start(QString& why);
     // Ends the run as STOP does; nothing when none is going on.
     void stop();

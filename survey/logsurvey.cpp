@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <bitset>
 #include <optional>
 
 namespace Survey {
@@ -12,9 +13,15 @@ namespace {
 
 constexpr qint64 maxLineLength = 4096;
 constexpr Msecs msecsPerDay = 24LL * 3600 * 1000;
-// Consecutive info lines of one detector, none of them identical, after which
-// the log is taken to hold changes only.
-constexpr int changeOnlyEvidence = 50;
+// A stamp that lies back by up to this much is the PC's clock set back (a
+// correction, the change from summer time); further back it is the next day.
+constexpr Msecs largestClockStepBack = 65LL * 60 * 1000;
+// Consecutive info lines of one detector, none of them identical, from which on
+// the reader is told that the log may hold changes only.
+constexpr int changeOnlyDoubt = 50;
+// Identical consecutive pairs that a complete log of these values would hold at
+// the least, while the log holds none: then it holds changes only.
+constexpr double changeOnlyEvidence = 5.0;
 
 const QString startPrefix = QStringLiteral("  Start: ");
 const QString datePrefix = QStringLiteral("    Datum: ");
@@ -64,6 +71,26 @@ int byteNumber(QStringView text)
     return ok && value >= 0 && value <= 255 ? value : -1;
 }
 
+// "512 Bytes", "3,5 MB", "1,0 GB"
+QString byteCount(qint64 bytes)
+{
+    const QLocale german(QLocale::German);
+    if (bytes < 1000 * 1000)
+        return QStringLiteral("%1 Bytes").arg(german.toString(bytes));
+    if (bytes < 1000LL * 1000 * 1000)
+        return QStringLiteral("%1 MB").arg(german.toString(double(bytes) / 1e6, 'f', 1));
+    return QStringLiteral("%1 GB").arg(german.toString(double(bytes) / 1e9, 'f', 1));
+}
+
+// A line no program or person wrote as text: NUL or other control bytes.
+bool unreadable(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if ((unsigned char)c < 0x20 && c != '\t')
+            return true;
+    return false;
+}
+
 class LogReader
 {
 public:
@@ -100,6 +127,18 @@ private:
     qint64 lastData[detectorCount + 1] = {};
     qint64 samePairs = 0;
     qint64 changedPairs = 0;
+    // Per detector: consecutive pairs, and the values seen of d1..d4, a1 and a2.
+    struct Spread
+    {
+        qint64 pairs = 0;
+        std::bitset<256> seen[3];
+    };
+    Spread spread[detectorCount + 1];
+
+public:
+    qint64 skippedBytes = 0;
+    qint64 skippedLines = 0;
+    qint64 firstSkippedLine = 0;
 };
 
 std::optional<Msecs> LogReader::timeOfDay(QStringView text) const
@@ -121,8 +160,13 @@ std::optional<Msecs> LogReader::timeOfDay(QStringView text) const
 
 Msecs LogReader::moment(Msecs ofDay)
 {
-    if (lastOfDay >= 0 && ofDay < lastOfDay)
+    // A stamp earlier than the one before is the next day, unless it lies back
+    // by no more than a clock correction; a stamp far later is the clock set
+    // back across midnight. The statistics count a step back as no silence.
+    if (lastOfDay >= 0 && ofDay < lastOfDay && lastOfDay - ofDay > largestClockStepBack)
         day += msecsPerDay;
+    else if (lastOfDay >= 0 && ofDay - lastOfDay > msecsPerDay - largestClockStepBack)
+        day -= msecsPerDay;
     lastOfDay = ofDay;
     return day + ofDay;
 }
@@ -158,6 +202,8 @@ void LogReader::startLine(QStringView text)
     lastOfDay = *time;
     startOfDay = *time;
     std::fill(std::begin(lastData), std::end(lastData), -1);
+    std::fill(std::begin(spread), std::end(spread), Spread{});
+    samePairs = changedPairs = 0;
     stats.start(day + *time);
 }
 
@@ -231,9 +277,14 @@ void LogReader::noteInfo(const Diag::Frame& frame)
     if (!Diag::DiagRecords::isDetector(n))
         return;
     const qint64 data = qint64(frame[3]) << 16 | qint64(frame[4]) << 8 | frame[5];
-    if (lastData[n] >= 0)
+    Spread& values = spread[n];
+    if (lastData[n] >= 0) {
         ++(lastData[n] == data ? samePairs : changedPairs);
+        ++values.pairs;
+    }
     lastData[n] = data;
+    for (int i = 0; i < 3; ++i)
+        values.seen[i].set(frame[std::size_t(3 + i)]);
 }
 
 void LogReader::frameLine(QStringView stamp, QStringView rest)
@@ -324,11 +375,38 @@ LogSurveyOutcome LogReader::finish(qint64 lines)
                                              "\"Melder-Infos\" war nicht angehakt)");
         return out;
     }
-    if (samePairs == 0 && changedPairs >= changeOnlyEvidence) {
-        out.error = missing + QStringLiteral("er enthält nur geänderte Meldungen (Option "
-                                             "\"nur Änderungen\" war angehakt)");
-        return out;
+    if (samePairs == 0) {
+        // A complete log repeats a report whose values did not change. However
+        // the values were spread, two in a row are alike at least as often as
+        // if each took each of its values equally often: so many identical
+        // pairs are to be expected at the least.
+        double identical = 0;
+        for (const Spread& values : spread) {
+            double alike = 1;
+            for (const auto& seen : values.seen)
+                alike /= double(std::max<std::size_t>(seen.count(), 1));
+            identical += double(values.pairs) * alike;
+        }
+        if (identical >= changeOnlyEvidence) {
+            out.error = missing + QStringLiteral("er enthält nur geänderte Meldungen (Option "
+                                                 "\"nur Änderungen\" war angehakt)");
+            return out;
+        }
+        if (changedPairs >= changeOnlyDoubt)
+            out.notes
+                << QStringLiteral(
+                       "Keine Melder-Info gleicht der vorigen desselben Melders (%1 Paare): die "
+                       "Messwerte ändern sich mit jeder Meldung, oder \"nur Änderungen\" war "
+                       "angehakt; dann fehlen Meldungen, und Lücken sind keine Funkpausen")
+                       .arg(changedPairs);
     }
+    if (skippedLines > 0)
+        out.notes << QStringLiteral("%1 ohne lesbaren Inhalt übersprungen (%2, die erste in "
+                                    "Zeile %3)")
+                         .arg(byteCount(skippedBytes))
+                         .arg(skippedLines == 1 ? QStringLiteral("1 Zeile")
+                                                : QStringLiteral("%1 Zeilen").arg(skippedLines))
+                         .arg(firstSkippedLine);
     if (errorLines == 0)
         out.notes << QStringLiteral("Der Log enthält keine Fehler- oder Systemmeldungen; war "
                                     "\"Fehlermeldungen\" angehakt?");
@@ -352,18 +430,30 @@ LogSurveyOutcome surveyLog(QIODevice& in, Statistics& stats, const Diag::TimeFor
     qint64 lines = 0;
     QByteArray buffer(maxLineLength + 1, Qt::Uninitialized);
     bool first = true;
+    const auto skipped = [&reader, &lines](qint64 bytes) {
+        if (reader.skippedLines++ == 0)
+            reader.firstSkippedLine = lines;
+        reader.skippedBytes += bytes;
+    };
     while (true) {
         const qint64 got = in.readLine(buffer.data(), buffer.size());
         if (got <= 0)
             break;
         QByteArrayView bytes(buffer.constData(), got);
         const bool whole = bytes.endsWith('\n');
+        ++lines;
         if (!whole && got >= maxLineLength) {
             // Longer than any line the log holds: skipped to its end.
-            char c = 0;
-            while (in.getChar(&c) && c != '\n') {
+            qint64 length = got;
+            while (true) {
+                const qint64 more = in.readLine(buffer.data(), buffer.size());
+                if (more <= 0)
+                    break;
+                length += more;
+                if (buffer[more - 1] == '\n')
+                    break;
             }
-            ++lines;
+            skipped(length);
             first = false;
             continue;
         }
@@ -372,7 +462,10 @@ LogSurveyOutcome surveyLog(QIODevice& in, Statistics& stats, const Diag::TimeFor
         if (first && bytes.startsWith("\xEF\xBB\xBF"))
             bytes = bytes.sliced(3);
         first = false;
-        ++lines;
+        if (unreadable(bytes)) {
+            skipped(got);
+            continue;
+        }
         reader.line(QString::fromLatin1(bytes));
     }
     return reader.finish(lines);

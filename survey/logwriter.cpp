@@ -3,6 +3,8 @@
 #include "filecauses.h"
 #include "safesavefile.h"
 
+#include <QFileInfo>
+
 LogWriter::LogWriter(QObject* parent) : QObject(parent)
 {
     timer.setInterval(flushMs);
@@ -20,6 +22,7 @@ bool LogWriter::open(const QString& path, QString& why)
     if (!why.isEmpty())
         return false;
     file.setFileName(path);
+    created = !QFileInfo::exists(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         why = FileCauses::ofQFile(file);
         return false;
@@ -60,5 +63,8 @@ void LogWriter::close()
         return;
     flush();
     timer.stop();
+    const bool empty = file.size() == 0;
     file.close();
+    if (!failure.isEmpty() && created && empty)
+        file.remove();
 }

@@ -24,6 +24,8 @@ public:
     void append(const QString& line);
     // Writes what is held; false once a write has failed (the cause in error()).
     bool flush();
+    // Closes the file. A file this writer created that a failed write left
+    // empty is removed; a file that was there before stays.
     void close();
     QString error() const { return failure; }
     bool isOpen() const { return file.isOpen(); }
@@ -36,4 +38,5 @@ private:
     QByteArray pending;
     QTimer timer;
     QString failure;
+    bool created = false; // the file did not exist before open()
 };

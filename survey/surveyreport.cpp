@@ -81,8 +81,25 @@ std::vector<SiteCheck::Finding> judge(const Snapshot& s)
                                      "eine verlorene Meldung mehr löst Alarm aus")
                           .arg(toleranceText(*s.toleranceSeconds)));
     }
+    for (const ClockStep& step : s.clockSteps)
+        add(Kind::Hinweis,
+            QStringLiteral(
+                "Die Uhr des PCs ging am %1 um mindestens %2 zurück (Zeitumstellung oder "
+                "Korrektur der Uhr, keine Funkpause); die Zeiten danach sind "
+                "fortlaufend weitergezählt")
+                .arg(dateTimeText(step.at), durationText(step.back)));
+    if (s.clockStepCount > qint64(s.clockSteps.size()))
+        add(Kind::Hinweis, QStringLiteral("Die Uhr des PCs ging noch %1-mal zurück")
+                               .arg(s.clockStepCount - qint64(s.clockSteps.size())));
     SiteCheck::sortFindings(findings);
     return findings;
+}
+
+void addNotes(std::vector<SiteCheck::Finding>& findings, const QStringList& notes)
+{
+    for (const QString& note : notes)
+        findings.push_back({SiteCheck::Kind::Hinweis, QStringLiteral("log"), note, {}, {}});
+    SiteCheck::sortFindings(findings);
 }
 
 int exitStatusOf(const std::vector<SiteCheck::Finding>& findings)
@@ -119,7 +136,8 @@ QStringList runLines(const Snapshot& s)
                   : QStringLiteral("Max. Rückmeldezeitraum des Empfängers: unbekannt oder "
                                    "keine Prüfung"));
     if (!s.expectationKnown)
-        lines << QStringLiteral("Anwesenheitsliste des Empfängers: unbekannt");
+        lines << QStringLiteral("Anwesenheitsliste des Empfängers: unbekannt; kein Melder wird "
+                                "an ihr gemessen");
     return lines;
 }
 

@@ -20,6 +20,9 @@ std::vector<int> listedDetectors(const Snapshot& s);
 // half the tolerance. Fehler come first.
 std::vector<SiteCheck::Finding> judge(const Snapshot& s);
 
+// What the reading of a log noted, added to the findings as Hinweise.
+void addNotes(std::vector<SiteCheck::Finding>& findings, const QStringList& notes);
+
 // The exit status the findings give: 0, or 10 with a Fehler.
 int exitStatusOf(const std::vector<SiteCheck::Finding>& findings);
 inline constexpr int faultsFoundStatus = 10;

@@ -8,6 +8,13 @@ namespace Survey {
 
 namespace RS = ReceiverSettings;
 
+namespace {
+// A clock step back shorter than this is not worth a note.
+constexpr Msecs noticedStep = 1000;
+// The steps noted one by one; of more only the number is kept.
+constexpr std::size_t keptSteps = 5;
+} // namespace
+
 // --- timeline -----------------------------------------------------------------
 
 void Timeline::reset(Msecs origin)
@@ -94,6 +101,13 @@ void Statistics::setExpected(const ImageArray& image)
     setExpected(expected);
 }
 
+void Statistics::forgetExpected()
+{
+    expectationKnown = false;
+    for (int n = 1; n <= detectorCount; ++n)
+        detectors[std::size_t(n)].expected = false;
+}
+
 void Statistics::setTolerance(std::optional<qint64> seconds)
 {
     tolerance = seconds;
@@ -121,6 +135,9 @@ void Statistics::start(Msecs at)
     }
     bins.reset(at);
     lastEvent = at;
+    clockShift = 0;
+    clockSteps.clear();
+    clockStepCount = 0;
     started = true;
 }
 
@@ -128,7 +145,7 @@ void Statistics::end(Msecs at)
 {
     if (!started || run.ended)
         return;
-    lastEvent = std::max(lastEvent, at);
+    lastEvent = runTime(at);
     run.end = lastEvent;
     for (int n = 1; n <= detectorCount; ++n) {
         DetectorStats& d = detectors[std::size_t(n)];
@@ -154,7 +171,7 @@ void Statistics::fragment(Msecs at)
 {
     if (!running())
         return;
-    lastEvent = std::max(lastEvent, at);
+    lastEvent = runTime(at);
     ++run.fragmentsDropped;
 }
 
@@ -162,8 +179,7 @@ void Statistics::frame(const Diag::Frame& f, Msecs at)
 {
     if (!running())
         return;
-    // A clock set back does not make time run backwards within the run.
-    at = std::max(at, lastEvent);
+    at = runTime(at);
     lastEvent = at;
     ++run.frames;
     switch (f[0]) {
@@ -180,6 +196,23 @@ void Statistics::frame(const Diag::Frame& f, Msecs at)
     default:
         break;
     }
+}
+
+Msecs Statistics::runTime(Msecs at)
+{
+    // A clock set back does not make time run backwards within the run: what
+    // follows is counted on from the moment before the step.
+    at += clockShift;
+    if (at >= lastEvent)
+        return at;
+    const Msecs back = lastEvent - at;
+    clockShift += back;
+    if (back >= noticedStep) {
+        if (clockSteps.size() < keptSteps)
+            clockSteps.push_back({lastEvent - (clockShift - back), back});
+        ++clockStepCount;
+    }
+    return lastEvent;
 }
 
 void Statistics::noteGap(DetectorStats& d, int n, Msecs from, Msecs to)
@@ -244,16 +277,17 @@ void Statistics::error(const Diag::Frame& f, Msecs at)
     }
 }
 
-Snapshot Statistics::snapshot(Msecs at) const
+Snapshot Statistics::snapshotAt(Msecs at) const
 {
     Snapshot s;
     s.run = run;
     s.detectors = detectors;
     s.expectationKnown = expectationKnown;
     s.toleranceSeconds = tolerance;
+    s.clockSteps = clockSteps;
+    s.clockStepCount = clockStepCount;
     if (run.ended)
         return s;
-    at = std::max(at, lastEvent);
     s.run.end = at;
     // What is still open counts up to now.
     for (int n = 1; n <= detectorCount; ++n) {

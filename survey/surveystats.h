@@ -4,6 +4,7 @@
 #include "diagstream.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -90,6 +91,15 @@ private:
     std::vector<std::uint8_t> marks = std::vector<std::uint8_t>(detectorCount * binCount);
 };
 
+// The PC's clock set back during a run (a correction, the change from summer
+// time): the run's time goes on from the moment before, so the step is no
+// silence. `at` is the clock's time before the step, `back` how far it went back.
+struct ClockStep
+{
+    Msecs at = 0;
+    Msecs back = 0;
+};
+
 // The statistics of one run at a moment: open errors and the silence since the
 // last frame are counted up to that moment.
 struct Snapshot
@@ -98,6 +108,10 @@ struct Snapshot
     std::array<DetectorStats, detectorCount + 1> detectors; // index 1..32
     bool expectationKnown = false;
     std::optional<qint64> toleranceSeconds; // nothing: the receiver does not supervise
+    // Steps back of the PC's clock during the run, the first few of them, and
+    // how many there were in all.
+    std::vector<ClockStep> clockSteps;
+    qint64 clockStepCount = 0;
 };
 
 class Statistics : public DiagListener
@@ -109,12 +123,16 @@ public:
     // is known, and no detector counts as unexpected.
     void setExpected(const std::array<bool, detectorCount + 1>& expected);
     void setExpected(const ImageArray& image);
+    // No presence list is known: nobody counts as expected or unexpected.
+    void forgetExpected();
     // The receiver's supervision tolerance; nothing when it does not supervise.
     void setTolerance(std::optional<qint64> seconds);
     // From a receiver configuration: the presence list and the tolerance.
     void setConfiguration(const ImageArray& image);
 
-    // A fresh run; what an earlier one gathered is dropped.
+    // A fresh run; what an earlier one gathered is dropped. Times handed in
+    // afterwards may step back (the PC's clock set back): the run's time then
+    // goes on from where it was, and the step is noted.
     void start(Msecs at);
     void frame(const Diag::Frame& frame, Msecs at);
     void fragment(Msecs at);
@@ -124,9 +142,10 @@ public:
     void frameDone(const Diag::Frame& frame, const QDateTime& at) override;
     void fragmentDropped(const QDateTime& at) override;
 
-    Snapshot snapshot(Msecs at) const;
+    // `at` on the clock that stamps the frames.
+    Snapshot snapshot(Msecs at) const { return snapshotAt(std::max(at + clockShift, lastEvent)); }
     // The snapshot of an ended run, or of a running one at its last event.
-    Snapshot snapshot() const { return snapshot(run.ended ? run.end : lastEvent); }
+    Snapshot snapshot() const { return snapshotAt(run.ended ? run.end : lastEvent); }
     const Timeline& timeline() const { return bins; }
     bool running() const { return started && !run.ended; }
 
@@ -138,6 +157,10 @@ private:
     void error(const Diag::Frame& frame, Msecs at);
     void noteGap(DetectorStats& d, int n, Msecs from, Msecs to);
     void endError(DetectorStats& d, int n, Msecs at);
+    // The snapshot at a moment of the run's own time.
+    Snapshot snapshotAt(Msecs at) const;
+    // `at` on the run's own time, which never steps back.
+    Msecs runTime(Msecs at);
 
     RunStats run;
     std::array<DetectorStats, detectorCount + 1> detectors{};
@@ -145,6 +168,9 @@ private:
     std::optional<qint64> tolerance;
     Timeline bins;
     Msecs lastEvent = 0;
+    Msecs clockShift = 0; // the clock's steps back so far, added to its times
+    std::vector<ClockStep> clockSteps;
+    qint64 clockStepCount = 0;
     bool started = false;
 };
 

@@ -1,3 +1,4 @@
+#include "configfile.h"
 #include "diagnosewindow.h"
 #include "receptionstats.h"
 
@@ -14,7 +15,25 @@ class TestReceptionStats : public QObject
 private Q_SLOTS:
     void openerMovesNothing();
     void liveStatisticsOfTheRun();
+    void unknownPresenceListJudgesNothing();
 };
+
+namespace {
+
+// The main window's image saved to a configuration file and loaded back, as a
+// user loads the site's file.
+void loadImage(DiagnoseFixture& f, const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("site.e01"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ConfigFile::encode(ConfigFile::buildLines(
+        f.window->image.EDATA, QStringLiteral("COM1"), QStringLiteral("1.04"), 1, 0)));
+    file.close();
+    f.window->loadFile(path);
+}
+
+} // namespace
 
 // With the opener shown or hidden, every other control of the diagnostic
 // window has the same place and size.
@@ -54,6 +73,8 @@ void TestReceptionStats::liveStatisticsOfTheRun()
     f.window->image.EDATA[32] = 0x10; // detector 5 expected
     f.window->image.EDATA[36] = 2;    // tolerance: 2
     f.window->image.EDATA[37] = 2;    // minutes
+    QTemporaryDir site;
+    loadImage(f, site);
     f.open();
     f.click("ButStart");
     f.receive(frameBytes({2, 0, 5, 1, 10, 20, 0}));
@@ -92,6 +113,52 @@ void TestReceptionStats::liveStatisticsOfTheRun()
     f.click("ButStop");
     f.click("ButStart");
     QTRY_VERIFY_WITH_TIMEOUT(table->toPlainText().contains(QStringLiteral("0 Rahmen")), 1500);
+    f.click("ButStop");
+}
+
+// Neither read from the receiver nor loaded from a file, the image holds the
+// defaults: the presence list is unknown, and no detector heard is judged
+// against it. Once the site's file is loaded, the next run is judged.
+void TestReceptionStats::unknownPresenceListJudgesNothing()
+{
+    DiagnoseFixture f;
+    f.open();
+    f.click("ButStart");
+    f.receive(frameBytes({2, 0, 5, 1, 10, 20, 0}));
+    f.fake.clock = f.fake.clock.addSecs(3600);
+    f.receive(frameBytes({2, 0, 7, 0, 10, 20, 0}));
+    f.click("ButStatistik");
+    auto* stats = f.diag->findChild<ReceptionStatsWindow*>(QStringLiteral("Fempfangsstatistik"));
+    auto* table = stats->findChild<QPlainTextEdit*>(QStringLiteral("Tabelle"));
+    const QString text = table->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Anwesenheitsliste des Empfängers: unbekannt")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Hinweis:")) &&
+                 !text.contains(QStringLiteral("Fehler:")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("2 Melder ausgewertet: 0 Fehler, 0 Hinweise")));
+    QTemporaryDir folder;
+    f.fake.fileAnswers << folder.filePath(QStringLiteral("s.json"));
+    stats->findChild<QPushButton*>(QStringLiteral("ButJson"))->click();
+    QFile json(folder.filePath(QStringLiteral("s.json")));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(json.readAll()).object();
+    QCOMPARE(saved["run"].toObject()["expectationKnown"].toBool(true), false);
+    QCOMPARE(saved["notes"].toInt(-1), 0);
+    f.click("ButStop");
+    f.diag->close();
+
+    f.window->image.EDATA[32] = 0x10; // detector 5 expected
+    loadImage(f, folder);
+    f.open();
+    f.click("ButStart");
+    f.receive(frameBytes({2, 0, 7, 0, 10, 20, 0}));
+    f.click("ButStatistik");
+    QTRY_VERIFY_WITH_TIMEOUT(table->toPlainText().contains(QStringLiteral("Hinweis: Melder 7")),
+                             1500);
+    QVERIFY2(!table->toPlainText().contains(
+                 QStringLiteral("Anwesenheitsliste des Empfängers: unbekannt")),
+             qPrintable(table->toPlainText()));
     f.click("ButStop");
 }
 

@@ -1,7 +1,9 @@
 #include "ctlrunner.h"
 #include "diagscript.h"
 #include "fakeplatform.h"
+#include "filesizelimit.h"
 #include "logview.h"
+#include "safesavefile.h"
 #include "simprocess.h"
 #include "udiagnose.h"
 #include "urk5e.h"
@@ -68,6 +70,13 @@ private Q_SLOTS:
     void plantedDropOutIsAFehler();
     void signalEndsRunAsStop();
     void lostLineExits4();
+    void portRefusedLeavesTheLogAsItWas_data();
+    void portRefusedLeavesTheLogAsItWas();
+    void outputsCheckedBeforeTheRun_data();
+    void outputsCheckedBeforeTheRun();
+    void fullDiskRemovesOnlyWhatTheRunCreated_data();
+    void fullDiskRemovesOnlyWhatTheRunCreated();
+    void nightInMinutesShowsTheSilence();
 
 private:
     QString writeScript(const QString& name, const QByteArray& text);
@@ -256,6 +265,147 @@ void TestCtlListen::lostLineExits4()
                 .contains(QStringLiteral("!!! Verbindung zu COM1 verloren !!!")));
     QVERIFY(process->readAllStandardOutput().contains("Lauf: "));
     QVERIFY(fileLines(logFile).constLast().startsWith(QStringLiteral("  Ende:  ")));
+}
+
+void TestCtlListen::portRefusedLeavesTheLogAsItWas_data()
+{
+    QTest::addColumn<bool>("held"); // another listen holds COM1; else no such port
+    QTest::newRow("no port") << false;
+    QTest::newRow("port held by another run") << true;
+}
+
+// Yesterday's log stays as it was when the port cannot be opened.
+void TestCtlListen::portRefusedLeavesTheLogAsItWas()
+{
+    QFETCH(bool, held);
+    const QString old = path("yesterday.log");
+    const QByteArray night = "  Start: 22:00:00    Datum: 17.12.26   (RK5E.exe v1.04)\r\n";
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(night);
+    file.close();
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<QProcess> holder;
+    if (held) {
+        sim = std::make_unique<SimProcess>(
+            configHome.path(), QStringLiteral("COM1"),
+            QStringList{QStringLiteral("--frames"),
+                        writeScript(QStringLiteral("h.frames"), "2 0 5 5 128 3 0\nwait 100\n"),
+                        QStringLiteral("--repeat")});
+        QVERIFY2(sim->started(), sim->errors().constData());
+        const QString first = path("holder.log");
+        holder.reset(
+            startCtl(QStringLiteral(RK5CTL_PATH), configHome.path(), {"listen", "--log", first}));
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(first).size() >= 2, arrivalMs);
+    }
+    const CtlRun run = ctl({"listen", "--port", held ? "COM1" : "COM77", "--log", old});
+    if (holder) {
+        ::kill(pid_t(holder->processId()), SIGINT);
+        QVERIFY(holder->waitForFinished(arrivalMs));
+    }
+    QCOMPARE(run.status, 4);
+    QVERIFY2(run.err.contains(QStringLiteral("Fehler bei Öffnen von")), qPrintable(run.err));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), night);
+}
+
+void TestCtlListen::outputsCheckedBeforeTheRun_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("json") << "--json"
+                          << "JSON"
+                          << "s.json";
+    QTest::newRow("timeline") << "--timeline"
+                              << "Zeitleiste"
+                              << "s.png";
+    QTest::newRow("log") << "--log"
+                         << "Log"
+                         << "s.log";
+}
+
+// An output into a folder that does not exist is refused before the port is
+// opened, in the words the save after the run would find.
+void TestCtlListen::outputsCheckedBeforeTheRun()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--frames"),
+                    writeScript(QStringLiteral("o.frames"), "2 0 5 5 128 3 0\nwait 100\n"),
+                    QStringLiteral("--repeat")});
+    QVERIFY2(sim.started(), sim.errors().constData());
+    const QString target = path("no-such-folder/") + name;
+    QString after;
+    QVERIFY(!saveWholeFile(target, "x", after));
+    const CtlRun run = ctl({"listen", "--duration", "3s", option, target});
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.err, QStringLiteral("%1 %2: %3\n").arg(label, target, after));
+    QVERIFY2(!run.out.contains(QStringLiteral("Lauf: ")), qPrintable(run.out));
+}
+
+void TestCtlListen::fullDiskRemovesOnlyWhatTheRunCreated_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new log") << false;
+    QTest::newRow("log that was there") << true;
+}
+
+// A disk that takes no byte: the run ends with the cause, exit 3; a log the run
+// created is gone, one that was there before stays.
+void TestCtlListen::fullDiskRemovesOnlyWhatTheRunCreated()
+{
+    QFETCH(bool, existing);
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--frames"),
+                    writeScript(QStringLiteral("f.frames"), "2 0 5 5 128 3 0\nwait 100\n"),
+                    QStringLiteral("--repeat")});
+    QVERIFY2(sim.started(), sim.errors().constData());
+    const QString logFile = path(existing ? "full-old.log" : "full-new.log");
+    QFile::remove(logFile);
+    if (existing) {
+        QFile file(logFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an old run\r\n");
+    }
+    // The port is opened (its lock file written) before the log is created;
+    // from then on the disk takes no byte.
+    std::unique_ptr<QProcess> process;
+    {
+        const FileSizeLimit unlimited(RLIM_INFINITY); // SIGXFSZ ignored, as the child inherits
+        process.reset(startCtl(QStringLiteral(RK5CTL_PATH), configHome.path(),
+                               {"listen", "--duration", "20s", "--log", logFile}));
+        QVERIFY(process->waitForStarted());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logFile) && QFileInfo(logFile).size() == 0, arrivalMs);
+    rlimit full{0, 0};
+    QCOMPARE(::prlimit(pid_t(process->processId()), RLIMIT_FSIZE, &full, nullptr), 0);
+    QVERIFY(process->waitForFinished(arrivalMs));
+    QCOMPARE(process->exitCode(), 3);
+    QVERIFY(QString::fromUtf8(process->readAllStandardError())
+                .startsWith(QStringLiteral("Log %1: ").arg(logFile)));
+    QCOMPARE(QFile::exists(logFile), existing);
+}
+
+// rk5sim plays a night of a site 480 times faster; listen with the same factor
+// sees it in the site's time: detector 8's 15 minutes of silence exceed the
+// receiver's tolerance as programmed.
+void TestCtlListen::nightInMinutesShowsTheSilence()
+{
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--site"), QStringLiteral("60"), QStringLiteral("--time-scale"),
+                    QStringLiteral("480"), QStringLiteral("--detectors"), QStringLiteral("1-8")});
+    QVERIFY2(sim.started(), sim.errors().constData());
+    const CtlRun run = ctl({"listen", "--duration", "8s", "--time-scale", "480", "--read-config",
+                            "--json", path("night.json")});
+    QCOMPARE(run.status, 10);
+    QVERIFY2(run.out.contains(QStringLiteral("Fehler: Melder 8 war 00:1")), qPrintable(run.out));
+    QVERIFY2(!run.out.contains(QStringLiteral("Fehler: Melder 1 ")), qPrintable(run.out));
+    const QJsonObject json = jsonFile(path("night.json"));
+    QVERIFY(json["run"].toObject()["seconds"].toDouble() >= 8 * 480);
+    QCOMPARE(json["run"].toObject()["timeScale"].toDouble(), 480.0);
 }
 
 QTEST_MAIN(TestCtlListen)

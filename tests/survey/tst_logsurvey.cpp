@@ -59,7 +59,35 @@ private Q_SLOTS:
     void refusals();
     void hostileInputEndsCleanly_data();
     void hostileInputEndsCleanly();
+    void clockSetBackIsNoSilence_data();
+    void clockSetBackIsNoSilence();
+    void notes_data();
+    void notes();
 };
+
+namespace {
+
+// A complete log of detectors 1..3, one info line a second in turn, from
+// `from` for `minutes` of real time; at real minute `stepAt` the PC's clock
+// goes back by `back` seconds.
+QByteArray clockLog(const QDateTime& from, int minutes, int stepAt, int back)
+{
+    const auto wall = [&](int second) {
+        return from.addSecs(second - (second >= stepAt * 60 ? back : 0));
+    };
+    QStringList lines{QStringLiteral("  Start: %1    Datum: %2   (RK5E.exe v1.04)")
+                          .arg(from.toString(QStringLiteral("HH:mm:ss")),
+                               from.toString(QStringLiteral("dd.MM.yy")))};
+    for (int second = 1; second < minutes * 60; ++second)
+        lines << QStringLiteral("%1: INFO  Melder:0%2 Data:00000001 a1:090 a2:200")
+                     .arg(wall(second).toString(QStringLiteral("HH:mm:ss")))
+                     .arg(1 + second % 3);
+    lines << QStringLiteral("  Ende:  %1    Diagnose-Dauer(hh:mm:ss): 00:00:00")
+                 .arg(wall(minutes * 60).toString(QStringLiteral("HH:mm:ss")));
+    return crlf(lines);
+}
+
+} // namespace
 
 // The frames of a run across midnight, given live to one statistics and written
 // as the window's log, then read back into another: the same figures.
@@ -203,6 +231,97 @@ void tst_LogSurvey::hostileInputEndsCleanly()
     Statistics stats;
     survey(log, stats);
     QCOMPARE(stats.snapshot().detectors[3].infoFrames, infos);
+}
+
+void tst_LogSurvey::clockSetBackIsNoSilence_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<int>("stepAt");   // real minute of the step
+    QTest::addColumn<int>("back");     // seconds
+    QTest::addColumn<QString>("note"); // the Hinweis, empty for none
+
+    // A line a second: a step back by N seconds shows as N - 1.
+    const QDate day(2026, 11, 18);
+    QTest::newRow("a correction of 2 s")
+        << QDateTime(day, QTime(10, 0)) << 60 << 2
+        << "Die Uhr des PCs ging am 18.11.2026 10:59:59 um mindestens 00:00:01 zurück";
+    QTest::newRow("summer time ends")
+        << QDateTime(day, QTime(1, 30)) << 90 << 3600
+        << "Die Uhr des PCs ging am 18.11.2026 02:59:59 um mindestens 00:59:59 zurück";
+    QTest::newRow("set back across midnight")
+        << QDateTime(day, QTime(23, 30)) << 35 << 600
+        << "Die Uhr des PCs ging am 19.11.2026 00:04:59 um mindestens 00:09:59 zurück";
+    QTest::newRow("midnight is the next day")
+        << QDateTime(day, QTime(23, 0)) << 0 << 0 << QString();
+}
+
+// A two-hour run whose clock goes back: two hours long, nobody silent, the
+// step a Hinweis with its time.
+void tst_LogSurvey::clockSetBackIsNoSilence()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(int, stepAt);
+    QFETCH(int, back);
+    QFETCH(QString, note);
+    Statistics stats;
+    stats.setExpected(std::array<bool, detectorCount + 1>{false, true, true, true});
+    stats.setTolerance(540);
+    const LogSurveyOutcome outcome = survey(clockLog(from, 120, stepAt, back), stats);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const Snapshot s = stats.snapshot();
+    QVERIFY2(s.run.end - s.run.start <= 2 * 3600 * 1000 &&
+                 s.run.end - s.run.start >= 2 * 3600 * 1000 - back * 1000 - 2000,
+             qPrintable(durationText(s.run.end - s.run.start)));
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(s.detectors[std::size_t(n)].longestGap <= 3000);
+    const auto findings = judge(s);
+    QCOMPARE(exitStatusOf(findings), 0);
+    QCOMPARE(findings.size(), std::size_t(note.isEmpty() ? 0 : 1));
+    if (!note.isEmpty()) {
+        QCOMPARE(findings.front().kind, SiteCheck::Kind::Hinweis);
+        QVERIFY2(findings.front().text.startsWith(note), qPrintable(findings.front().text));
+    }
+}
+
+void tst_LogSurvey::notes_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("note");
+
+    const QByteArray head = crlf({start()});
+    const QByteArray end = "23:59:00: (1)- FEHLER MELDER -  00000000 00000000 00000000 00000100\r\n"
+                           "  Ende:  23:59:30    Diagnose-Dauer(hh:mm:ss): 00:01:30\r\n";
+    // Three detectors whose analog values change with every report.
+    QStringList noisy;
+    for (int i = 0; i < 90; ++i)
+        noisy << QStringLiteral("23:58:%1: INFO  Melder:0%2 Data:00000001 a1:%3 a2:%4")
+                     .arg(i * 2 / 3, 2, 10, QLatin1Char('0'))
+                     .arg(1 + i % 3)
+                     .arg((i * 37) % 256, 3, 10, QLatin1Char('0'))
+                     .arg((i * 101 + 7) % 256, 3, 10, QLatin1Char('0'));
+    QTest::newRow("analog values change with every report")
+        << head + crlf(noisy) + end << "Keine Melder-Info gleicht der vorigen";
+    const QByteArray info = "23:58:01: INFO  Melder:03 Data:00000001 a1:090 a2:200\r\n";
+    QTest::newRow("NUL bytes after the start line")
+        << head + QByteArray(100000, '\0') + "\r\n" + info + end
+        << "100.002 Bytes ohne lesbaren Inhalt übersprungen (1 Zeile, die erste in Zeile 2)";
+    QTest::newRow("NUL bytes to the end")
+        << head + info + end + QByteArray(3000, '\0') + "\r\n" + QByteArray(200000, '\0')
+        << "203.002 Bytes ohne lesbaren Inhalt übersprungen (2 Zeilen, die erste in Zeile 5)";
+}
+
+// What the reader should know of a log that is surveyed: a Hinweis.
+void tst_LogSurvey::notes()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, note);
+    Statistics stats;
+    const LogSurveyOutcome outcome = survey(log, stats);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY2(outcome.notes.join(u'|').contains(note), qPrintable(outcome.notes.join(u'|')));
+    std::vector<SiteCheck::Finding> findings;
+    addNotes(findings, outcome.notes);
+    QCOMPARE(findings.front().kind, SiteCheck::Kind::Hinweis);
 }
 
 QTEST_MAIN(tst_LogSurvey)

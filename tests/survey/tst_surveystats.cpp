@@ -89,6 +89,8 @@ QString valueOf(const Snapshot& s, const QDateTime& base, const QString& key)
         return QString::number(s.run.fragmentsDropped);
     if (key == u"resets")
         return QString::number(s.run.resets);
+    if (key == u"length")
+        return QString::number((s.run.end - s.run.start) / 1000);
     if (key == u"exit")
         return QString::number(exitStatusOf(findings));
     if (key == u"findings") {
@@ -185,6 +187,9 @@ void tst_SurveyStats::statistics_data()
     QTest::newRow("run across midnight")
         << beforeMidnight << "7" << 300 << "0 start; 30 i7; 90 i7; 330 i7; 360 end"
         << "d7.first=30 d7.last=330 d7.gap=240@90 findings=H7 exit=0";
+    QTest::newRow("clock set back during the run is no silence")
+        << evening << "5" << 300 << "0 start; 10 i5; 100 i5; 40 i5; 70 i5; 80 end"
+        << "d5.gap=90@10 d5.last=130 length=140 frames=4 findings=H exit=0";
     QTest::newRow("frames outside a run are not counted")
         << evening << "1" << 0 << "0 i1; 5 start; 6 i1; 7 end; 8 i1"
         << "d1.infos=1 frames=1";
