@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -267,23 +268,68 @@ Check clearStaleLock(const QString& device)
     return check;
 }
 
-QString holderOf(const QString& device)
+Holders holdersOf(const QString& device)
 {
-    QStringList holders;
-    QList<pid_t> pids;
+    Holders holders;
+    const QList<pid_t> withOpen = processesWithOpen(device);
+    for (const pid_t pid : withOpen)
+        holders.withDevice << describe(pid);
     const QString path = lockFilePath(device);
     if (!path.isEmpty()) {
         const LockState lock = inspect(path, false);
-        if (lock.kind == LockState::Kind::Held && isRunning(lock.owner))
-            pids.append(lock.owner);
+        if (lock.kind == LockState::Kind::Held && isRunning(lock.owner) &&
+            !withOpen.contains(lock.owner))
+            holders.lockOnly << describe(lock.owner);
     }
-    for (const pid_t pid : processesWithOpen(device)) {
-        if (!pids.contains(pid))
-            pids.append(pid);
+    return holders;
+}
+
+QStringList deviceLockHolders(const QString& device)
+{
+    QStringList holders;
+    struct stat node
+    {
+    };
+    if (::stat(QFile::encodeName(device).constData(), &node) != 0)
+        return holders;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return holders;
+    QList<pid_t> pids;
+    bool unseen = false;
+    // "1: FLOCK  ADVISORY  WRITE 4711 00:1a:3 0 EOF": a lock, its holder and the
+    // locked file as the major and minor number (hex) of its file system and its
+    // inode. A line "1: -> FLOCK ..." is a process waiting for that lock.
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "FLOCK")
+            continue;
+        const QList<QByteArray> file = fields.at(5).split(':');
+        bool ok[4] = {};
+        if (file.size() != 3 || file.at(0).toUInt(&ok[0], 16) != major(node.st_dev) ||
+            file.at(1).toUInt(&ok[1], 16) != minor(node.st_dev) ||
+            file.at(2).toULongLong(&ok[2]) != node.st_ino || !ok[0] || !ok[1] || !ok[2])
+            continue;
+        const pid_t pid = pid_t(fields.at(4).toLongLong(&ok[3]));
+        if (ok[3] && isRunning(pid)) {
+            if (!pids.contains(pid))
+                pids.append(pid);
+        } else {
+            unseen = true;
+        }
     }
     for (const pid_t pid : pids)
         holders << describe(pid);
-    return holders.join(QStringLiteral(", "));
+    if (unseen)
+        holders << QString();
+    return holders;
+}
+
+bool lockDevice(int fd)
+{
+    // Only a lock another holds refuses the port; a device or file system that
+    // knows no flock leaves the port usable.
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 #else
@@ -298,9 +344,19 @@ Check clearStaleLock(const QString&)
     return {};
 }
 
-QString holderOf(const QString&)
+Holders holdersOf(const QString&)
 {
     return {};
+}
+
+QStringList deviceLockHolders(const QString&)
+{
+    return {};
+}
+
+bool lockDevice(int)
+{
+    return true;
 }
 
 #endif

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// The lock files serial programs leave in the system's lock folder
-// ("LCK..ttyUSB0"), as QSerialPort takes them when it opens a port.
+// The locks serial programs take on a port: the lock files they leave in the
+// system's lock folder ("LCK..ttyUSB0"), as QSerialPort takes them when it opens
+// a port, and the flock(2) some take on the device itself instead (picocom).
 //
 // A program that is killed can leave such a file behind, empty or naming a
 // process that is gone; QSerialPort then refuses the port for half a minute.
@@ -39,9 +41,28 @@ QString lockFilePath(const QString& device);
 // a while) is removed; anything else is left as it is and reported.
 Check clearStaleLock(const QString& device);
 
-// Who keeps the device from being opened: "NAME (PID n)" for a running program
-// that holds its lock or has the device open, several joined by ", "; empty
-// when no running program can be found.
-QString holderOf(const QString& device);
+// The running programs that keep the device from being opened, each as
+// "NAME (PID n)": those that have the device open, and those that hold its lock
+// file without having opened it (one that does both is named once, as having
+// it open).
+struct Holders
+{
+    QStringList withDevice;
+    QStringList lockOnly;
+
+    bool isEmpty() const { return withDevice.isEmpty() && lockOnly.isEmpty(); }
+};
+Holders holdersOf(const QString& device);
+
+// The programs that hold a flock(2) on the device, each as "NAME (PID n)"; an
+// empty name stands for a holder that cannot be seen (a process of another
+// PID namespace). Empty when nobody holds one.
+QStringList deviceLockHolders(const QString& device);
+
+// Takes an exclusive flock(2) on the descriptor of an opened device, without
+// waiting, so that programs which lock the device the same way are refused
+// while we hold it. Closing the descriptor releases it. False when another
+// open description of the device holds a flock.
+bool lockDevice(int fd);
 
 } // namespace PortLock

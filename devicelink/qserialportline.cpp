@@ -45,16 +45,50 @@ QString portCause(QSerialPort::SerialPortError error, const QString& systemText)
     return QSerialPortLine::tr("Fehler des Systems: %1").arg(systemText);
 }
 
+// The port as a refusal names it: a port given as a device path is named once.
+QString portWords(const QString& comName, const QString& device)
+{
+    return comName == device || device.isEmpty() ? comName
+                                                 : QStringLiteral("%1 (%2)").arg(comName, device);
+}
+
+// A port that running programs hold, naming them and how they hold it; empty
+// when no running program can be named.
+QString busyWith(const QString& port, const PortLock::Holders& holders)
+{
+    const QString withDevice = holders.withDevice.join(QStringLiteral(", "));
+    const QString lockOnly = holders.lockOnly.join(QStringLiteral(", "));
+    if (!withDevice.isEmpty() && !lockOnly.isEmpty())
+        return QSerialPortLine::tr("%1 ist belegt: %2 hat den Port geöffnet, %3 hält die Sperre "
+                                   "des Ports")
+            .arg(port, withDevice, lockOnly);
+    if (!withDevice.isEmpty())
+        return QSerialPortLine::tr("%1 ist belegt: %2 hat den Port geöffnet").arg(port, withDevice);
+    if (!lockOnly.isEmpty())
+        return QSerialPortLine::tr("%1 ist belegt: %2 hält die Sperre des Ports")
+            .arg(port, lockOnly);
+    return {};
+}
+
+// A port that other programs hold by a flock on the device; an empty entry
+// stands for a holder that cannot be named.
+QString deviceLockRefusal(const QString& comName, const QString& device, QStringList holders)
+{
+    holders.removeAll(QString());
+    if (holders.isEmpty())
+        return QSerialPortLine::tr("%1 ist belegt: ein anderes Programm hat den Port geöffnet")
+            .arg(portWords(comName, device));
+    return QSerialPortLine::tr("%1 ist belegt: %2 hat den Port geöffnet")
+        .arg(portWords(comName, device), holders.join(QStringLiteral(", ")));
+}
+
 // Why a port could not be opened, in words a user can act on.
 QString openFailure(const QString& comName, const QString& device,
                     QSerialPort::SerialPortError error, const QString& systemText)
 {
     const bool missing = error == QSerialPort::DeviceNotFoundError ||
                          (!device.isEmpty() && !QFileInfo::exists(device));
-    // A port given as a device path is named once.
-    const QString port = comName == device || device.isEmpty()
-                             ? comName
-                             : QStringLiteral("%1 (%2)").arg(comName, device);
+    const QString port = portWords(comName, device);
 #ifdef Q_OS_UNIX
     if (missing && PortNames::isAlias(comName))
         return QSerialPortLine::tr("%1 ist mit %2 verbunden, das es nicht gibt: ist der Adapter "
@@ -72,9 +106,8 @@ QString openFailure(const QString& comName, const QString& device,
             .arg(device);
     // Allowed, yet refused: another program holds the port (its lock or exclusive use).
     if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError) {
-        const QString holder = PortLock::holderOf(device);
-        if (!holder.isEmpty())
-            return QSerialPortLine::tr("%1 ist belegt: %2 hat den Port geöffnet").arg(port, holder);
+        if (const QString busy = busyWith(port, PortLock::holdersOf(device)); !busy.isEmpty())
+            return busy;
         const QString lock = PortLock::lockFilePath(device);
         if (QFileInfo::exists(lock))
             return QSerialPortLine::tr("%1 ist belegt, doch kein laufendes Programm hält "
@@ -98,14 +131,14 @@ QString openFailure(const QString& comName, const QString& device,
 // Why a lock keeps the port shut.
 QString lockRefusal(const QString& comName, const QString& device, const PortLock::Check& lock)
 {
-    const QString port =
-        comName == device ? comName : QStringLiteral("%1 (%2)").arg(comName, device);
+    const QString port = portWords(comName, device);
     switch (lock.obstacle) {
     case PortLock::Obstacle::Held: {
-        const QString holder = PortLock::holderOf(device);
-        if (!holder.isEmpty() || !lock.holder.isEmpty())
-            return QSerialPortLine::tr("%1 ist belegt: %2 hat den Port geöffnet")
-                .arg(port, holder.isEmpty() ? lock.holder : holder);
+        if (const QString busy = busyWith(port, PortLock::holdersOf(device)); !busy.isEmpty())
+            return busy;
+        if (!lock.holder.isEmpty())
+            return QSerialPortLine::tr("%1 ist belegt: %2 hält die Sperre des Ports")
+                .arg(port, lock.holder);
         return QSerialPortLine::tr("%1 ist belegt: ein anderes Programm hält die Sperrdatei %2")
             .arg(port, lock.lockFile);
     }
@@ -174,6 +207,13 @@ bool QSerialPortLine::open()
         lastError = lockRefusal(comName, device, lock);
         return false;
     }
+    // Some programs (picocom) lock the device itself by flock and leave no lock
+    // file. Such a port is refused before it is opened, so the holder's line
+    // settings stay as they are.
+    if (const QStringList lockers = PortLock::deviceLockHolders(device); !lockers.isEmpty()) {
+        lastError = deviceLockRefusal(comName, device, lockers);
+        return false;
+    }
     port.setPortName(device);
     port.setBaudRate(QSerialPort::Baud9600);
     port.setDataBits(QSerialPort::Data8);
@@ -182,6 +222,14 @@ bool QSerialPortLine::open()
     port.setFlowControl(QSerialPort::NoFlowControl);
     if (!port.open(QIODevice::ReadWrite)) {
         lastError = openFailure(comName, device, port.error(), port.errorString());
+        return false;
+    }
+    // The same flock on our descriptor refuses those programs while we hold the
+    // port; it goes when the descriptor is closed. One that took its lock in the
+    // meantime keeps the port.
+    if (!PortLock::lockDevice(int(port.handle()))) {
+        port.close();
+        lastError = deviceLockRefusal(comName, device, PortLock::deviceLockHolders(device));
         return false;
     }
     // Devices without modem lines (a pseudo-terminal) refuse these; that does not make

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,84 @@ private:
         return QString::fromUtf8(text);
     }
 
+    // Another program holding the port: a child process that writes a lock file
+    // naming itself (minicom's format), opens the device, takes a flock on it
+    // (each as asked), then waits until it is killed.
+    class Holder
+    {
+    public:
+        Holder(const QString& device, const QString& lockPath, bool lockFile, bool opens,
+               bool flocks)
+        {
+            int ready[2];
+            if (::pipe(ready) != 0)
+                return;
+            const QByteArray deviceName = QFile::encodeName(device);
+            const QByteArray lockName = QFile::encodeName(lockPath);
+            pid = ::fork();
+            if (pid == 0) {
+                ::close(ready[0]);
+                if (lockFile) {
+                    const QByteArray content =
+                        QString::asprintf("%10d minicom root\n", int(::getpid())).toLatin1();
+                    const int fd = ::open(lockName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                    if (fd < 0 || ::write(fd, content.constData(), size_t(content.size())) < 0)
+                        ::_exit(1);
+                    ::close(fd);
+                }
+                if (opens) {
+                    const int fd = ::open(deviceName.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                    if (fd < 0 || (flocks && ::flock(fd, LOCK_EX | LOCK_NB) != 0))
+                        ::_exit(1);
+                }
+                [[maybe_unused]] const auto written = ::write(ready[1], "!", 1);
+                for (;;)
+                    ::pause();
+            }
+            ::close(ready[1]);
+            char sign = 0;
+            holding = pid > 0 && ::read(ready[0], &sign, 1) == 1;
+            ::close(ready[0]);
+        }
+        ~Holder() { end(); }
+        Holder(const Holder&) = delete;
+        Holder& operator=(const Holder&) = delete;
+
+        bool isHolding() const { return holding; }
+        QString name() const
+        {
+            return QStringLiteral("%1 (PID %2)")
+                .arg(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(u'/', -1))
+                .arg(pid);
+        }
+        void end()
+        {
+            if (pid <= 0)
+                return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+
+    private:
+        pid_t pid = -1;
+        bool holding = false;
+    };
+
+    // Whether another process can take a flock on the device now.
+    static bool othersCanLock(const QString& device)
+    {
+        const QByteArray name = QFile::encodeName(device);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ::_exit(fd < 0 ? 2 : ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(config.isValid()); }
 
@@ -154,7 +233,7 @@ private Q_SLOTS:
         line.setPortName(QStringLiteral("COM7"));
         QVERIFY(!line.open());
         QCOMPARE(line.errorString(),
-                 QStringLiteral("COM7 (%1) ist belegt: %2 hat den Port geöffnet")
+                 QStringLiteral("COM7 (%1) ist belegt: %2 hält die Sperre des Ports")
                      .arg(device.path(), thisProgram()));
         held.unlock();
         QVERIFY2(line.open(), qPrintable(line.errorString()));
@@ -167,7 +246,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QString>("why"); // the refusal, after "COM7 (device) "
 
-        const QString held = QStringLiteral("ist belegt: %1 hat den Port geöffnet");
+        // The test process writes the lock but has not opened the device.
+        const QString held = QStringLiteral("ist belegt: %1 hält die Sperre des Ports");
         QTest::newRow("standard, live") << "%10d\n"
                                         << "live" << false << held;
         QTest::newRow("unpadded, live") << "%d\n"
@@ -281,6 +361,73 @@ private Q_SLOTS:
             QFile file(lockPath);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), content);
+        }
+    }
+
+    void otherProgramHoldsThePort_data()
+    {
+        QTest::addColumn<bool>("lockFile");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("flocks");
+        QTest::addColumn<QString>("why"); // the refusal, after "COM7 (device) "
+
+        const QString opened = QStringLiteral("ist belegt: %1 hat den Port geöffnet");
+        QTest::newRow("lock file only")
+            << true << false << false << "ist belegt: %1 hält die Sperre des Ports";
+        QTest::newRow("lock file, device open (minicom)") << true << true << false << opened;
+        QTest::newRow("flock on the device, no lock file (picocom)")
+            << false << true << true << opened;
+        QTest::newRow("lock file and flock") << true << true << true << opened;
+    }
+
+    // Another running program that holds the port by its lock file, by a flock on
+    // the device, or both, keeps it shut and is named, saying whether it has the
+    // device open; the refusal leaves no lock of ours, and once that program has
+    // ended, the port opens.
+    void otherProgramHoldsThePort()
+    {
+        QFETCH(bool, lockFile);
+        QFETCH(bool, opens);
+        QFETCH(bool, flocks);
+        QFETCH(QString, why);
+        PtyDeviceEnd device;
+        QVERIFY(device.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
+        const QString lockPath = PortLock::lockFilePath(device.path());
+        QVERIFY(!lockPath.isEmpty());
+        const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
+        Holder holder(device.path(), lockPath, lockFile, opens, flocks);
+        QVERIFY(holder.isHolding());
+
+        QSerialPortLine line;
+        line.setPortName(QStringLiteral("COM7"));
+        QVERIFY(!line.open());
+        QCOMPARE(line.errorString(),
+                 QStringLiteral("COM7 (%1) ").arg(device.path()) + QString(why).arg(holder.name()));
+        QCOMPARE(QFileInfo::exists(lockPath), lockFile);
+
+        holder.end();
+        QVERIFY2(line.open(), qPrintable(line.errorString()));
+    }
+
+    // While the line has the port open it holds a flock on the device, so programs
+    // that lock the device the same way are refused; closing releases it, and the
+    // line opens its port again as a tool does between transfers.
+    void openLineLocksTheDevice()
+    {
+        PtyDeviceEnd device;
+        QVERIFY(device.isValid());
+        QVERIFY(bind(QStringLiteral("COM7"), device.path()));
+        QVERIFY(othersCanLock(device.path()));
+        QSerialPortLine line;
+        line.setPortName(QStringLiteral("COM7"));
+        for (int opening = 0; opening < 2; ++opening) {
+            QVERIFY2(line.open(), qPrintable(line.errorString()));
+            QVERIFY(!othersCanLock(device.path()));
+            QCOMPARE(PortLock::deviceLockHolders(device.path()), QStringList{thisProgram()});
+            line.close();
+            QVERIFY(othersCanLock(device.path()));
+            QCOMPARE(PortLock::deviceLockHolders(device.path()), QStringList());
         }
     }
 };
