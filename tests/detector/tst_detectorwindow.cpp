@@ -383,20 +383,22 @@ void TestDetectorWindow::menuCommandDoesNotCommit()
     fake.fileAnswers << path;
     type("Puls1", QStringLiteral("7"));
 
-    // The menu takes the keyboard; saving works on the image as it was.
+    // The menu takes the keyboard without a commit; saving confirms the typed
+    // value first, as Enter would, and saves what the form shows.
     auto* datei = control<QMenu>("MDatei");
     datei->popup(tool->window->mapToGlobal(QPoint(10, 10)));
     QTRY_VERIFY(datei->isVisible());
+    QCOMPARE(int(cells()[33]), 0);
     control<QAction>("Speichern1")->trigger();
     datei->close();
 
-    QCOMPARE(int(cells()[33]), 0);
-    QCOMPARE(text("Puls1"), QStringLiteral("  0"));
+    QCOMPARE(int(cells()[33]), 7);
+    QCOMPARE(text("Puls1"), QStringLiteral("  7"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto saved = ConfigFile::read(file);
     QVERIFY(saved);
-    QCOMPARE(int(saved->cells[33]), 0);
+    QCOMPARE(int(saved->cells[33]), 7);
     QCOMPARE(fake.takeBeeps(), 0);
 }
 

@@ -286,6 +286,8 @@ void TestEverydayUse::smallScreenScrollsClientArea()
     QTRY_COMPARE(QApplication::focusWidget(), lese);
     QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     // The user's Tab to the button brings it into view.
+    t.control<QWidget>("ProgButton")->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     lese->setFocus(Qt::TabFocusReason);
     const QRect view(scroll->viewport()->mapTo(&w, QPoint()), scroll->viewport()->size());
     // In view: whole, or for the info line wider than a narrow screen, its start.

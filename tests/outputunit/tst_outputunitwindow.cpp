@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using CellList = QList<QPair<int, int>>;
 #include <memory>
 
 namespace {
@@ -413,13 +415,14 @@ void TestOutputUnitWindow::coveredFieldCommitsByTab()
     refreshWith(image);
     QVERIFY(control<QLabel>("Pd9")->isVisible());
 
-    field("Q8")->setFocus();
-    QTest::keyClick(field("Q8"), Qt::Key_Tab);
+    // Row 8's last stop is its on box; Tab goes on to row 9's source field.
+    box("CBe", 8)->setFocus();
+    QTest::keyClick(box("CBe", 8), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), field("Q9"));
     QCOMPARE(field("Q9")->selectedText(), QStringLiteral(" 0.0"));
     QTest::keyClicks(field("Q9"), QStringLiteral("3.2"));
     QTest::keyClick(field("Q9"), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), field("Q10"));
+    QCOMPARE(QApplication::focusWidget(), box("CBFE", 9));
     QCOMPARE(int(cells()[24]), 3);
     QCOMPARE(int(cells()[40]), 2);
     QCOMPARE(field("Q9")->text(), QStringLiteral(" 3.2"));
@@ -429,9 +432,17 @@ void TestOutputUnitWindow::coveredFieldCommitsByTab()
 
 void TestOutputUnitWindow::tabOrder()
 {
+    // Row by row: the source field, then the F, B and on boxes; a B box rests
+    // while its F is off.
     QStringList expected;
-    for (int n = 2; n <= 16; ++n)
-        expected << numbered("Q", n);
+    for (int n = 1; n <= 16; ++n) {
+        if (n > 1)
+            expected << numbered("Q", n);
+        expected << numbered("CBFE", n);
+        if (box("CBF", n)->isEnabled())
+            expected << numbered("CBF", n);
+        expected << numbered("CBe", n);
+    }
     expected << "Fehlerblink"
              << "Breset"
              << "ResetTest";
@@ -490,12 +501,13 @@ void TestOutputUnitWindow::menuCommandDoesNotCommit_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<CellList>("stored");
     QTest::newRow("source") << "Q3"
                             << "7.1"
-                            << " 0.0";
+                            << " 7.1" << CellList{{18, 7}, {34, 1}};
     QTest::newRow("time") << "Fehlerblink"
                           << "77"
-                          << "  0";
+                          << " 77" << CellList{{50, 77}};
 }
 
 void TestOutputUnitWindow::menuCommandDoesNotCommit()
@@ -503,28 +515,33 @@ void TestOutputUnitWindow::menuCommandDoesNotCommit()
     QFETCH(QString, name);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(CellList, stored);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("saved.oc1"));
     fake.fileAnswers << path;
     type(name, typed);
     FocusOutWatch watch(field(name));
 
-    // The menu takes the keyboard; saving works on the image as it was and its
-    // refresh replaces the pending text.
+    // The menu takes the keyboard without a commit; saving confirms the typed
+    // value first, as Enter would, and saves what the form shows.
     auto* datei = control<QMenu>("MDatei");
     datei->popup(tool->window->mapToGlobal(QPoint(10, 10)));
     QTRY_VERIFY(datei->isVisible());
     QCOMPARE(watch.reasons, QList<Qt::FocusReason>{Qt::PopupFocusReason});
+    QCOMPARE(cells(), ImageArray{});
     control<QAction>("Speichern1")->trigger();
     datei->close();
 
-    QCOMPARE(cells(), ImageArray{});
+    ImageArray expected{};
+    for (const auto& [cell, value] : stored)
+        expected[std::size_t(cell)] = std::uint8_t(value);
+    QCOMPARE(cells(), expected);
     QCOMPARE(field(name)->text(), shown);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto saved = ConfigFile::read(file);
     QVERIFY(saved);
-    QCOMPARE(saved->cells, ImageArray{});
+    QCOMPARE(saved->cells, expected);
     QCOMPARE(fake.takeBeeps(), 0);
 }
 

@@ -339,24 +339,25 @@ void TestReceiverWindow::menuCommandDoesNotCommit()
     const ImageArray before = t.cells();
     t.type("timeout", QStringLiteral("42"));
 
-    // The menu opens and takes the keyboard; its command saves the image as it was.
+    // The menu opens and takes the keyboard without committing the typed text;
+    // its command then confirms it as Enter would and saves what the user sees.
     FocusOutWatch focusOut(t.control<QWidget>("timeout"));
     QMenu* menu = t.window->menuBar()->findChild<QMenu*>(QStringLiteral("MDatei"));
     menu->popup(t.window->mapToGlobal(QPoint(10, 10)));
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(focusOut.reasons, QList<Qt::FocusReason>{Qt::PopupFocusReason});
     QCOMPARE(t.control<EditField>("timeout")->text(), QStringLiteral("42"));
+    QCOMPARE(t.cells(), before);
     const QString file = dir.filePath(QStringLiteral("pending.e01"));
     fake.fileAnswers << file;
     t.control<QAction>("Speichern1")->trigger();
     menu->close();
 
-    QCOMPARE(t.cells(), before);
+    QCOMPARE(int(t.cells()[36]), 42);
     QFile saved(file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll().split('\n').at(36).trimmed(), QByteArray("100"));
-    // The save's refresh replaced the typed text.
-    QCOMPARE(t.control<EditField>("timeout")->text(), QStringLiteral("100"));
+    QCOMPARE(saved.readAll().split('\n').at(36).trimmed(), QByteArray("42"));
+    QCOMPARE(t.control<EditField>("timeout")->text(), QStringLiteral(" 42"));
     QCOMPARE(fake.takeBeeps(), 0);
 }
 
