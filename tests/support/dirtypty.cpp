@@ -64,6 +64,15 @@ void DirtyPty::run()
     std::deque<Due> out;
     bool streaming = faults.stream;
     int replies = 0;
+    std::uint8_t previous = 0; // the byte received before this one
+    const QByteArray frame =
+        faults.frame.isEmpty() ? QByteArray("\x01\x10\x85\x00\x21\x42\x63", 7) : faults.frame;
+    const auto framePeriod =
+        faults.framesPerSecond > 0
+            ? std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                  faults.framesPerSecond
+            : Clock::duration(byteTime * frame.size());
+    Clock::time_point nextFrame = Clock::now();
     // The next byte can leave one byte time after the one before it.
     auto schedule = [&out](const QByteArray& bytes, Clock::time_point earliest) {
         Clock::time_point at = earliest;
@@ -76,8 +85,11 @@ void DirtyPty::run()
     };
     while (!stopping) {
         const auto now = Clock::now();
-        if (streaming && out.empty())
-            schedule(QByteArray("\x01\x10\x85\x00\x21\x42\x63", 7), now);
+        // The receiver queues its next frame as soon as the last one is out.
+        if (streaming && out.empty()) {
+            schedule(frame, std::max(nextFrame, now));
+            nextFrame = out.front().at + framePeriod;
+        }
         bool full = false;
         while (!out.empty() && out.front().at <= now && !full) {
             // Full: nobody reads the line; what is unread stays, the rest waits.
@@ -96,18 +108,33 @@ void DirtyPty::run()
         char bytes[64];
         const ssize_t count = ::read(master, bytes, sizeof bytes);
         for (ssize_t i = 0; i < count; ++i) {
-            // A receiver stops streaming once a request reaches it; the frame on
-            // its way goes out first.
+            // A receiver stops streaming once a request reaches it; the frame it
+            // has queued goes out first.
             if (faults.streamStopsOnRequest)
                 streaming = false;
-            const QByteArray reply = device.receive(std::uint8_t(bytes[i]));
+            const std::uint8_t received = std::uint8_t(bytes[i]);
+            const bool lastCell = previous == 132 && received == 127;
+            const bool strayCell = previous == 132 && received == faults.strayAfterCell;
+            previous = received;
+            if (replies == faults.hangUpAfterReplies) {
+                // As if the adapter were pulled: the tool's end of the line hangs up.
+                ::close(master);
+                master = -1;
+                return;
+            }
+            const QByteArray reply = device.receive(received);
             if (reply.isEmpty())
                 continue;
             const auto arrived = Clock::now();
-            schedule(reply, arrived + byteTime);
+            if (lastCell && faults.lateLastReplyMs >= 0) {
+                schedule(QByteArray(1, char(~reply[0])), arrived + byteTime);
+                schedule(reply, arrived + std::chrono::milliseconds(faults.lateLastReplyMs));
+            } else {
+                schedule(reply, arrived + byteTime);
+            }
             if (replies == faults.doubleReply)
                 schedule(reply, arrived);
-            if (replies == faults.strayAfterReply)
+            if (replies == faults.strayAfterReply || strayCell)
                 schedule(QByteArray(1, '\x07'), out.back().at + std::chrono::milliseconds(1));
             ++replies;
         }
