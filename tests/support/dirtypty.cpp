@@ -55,6 +55,9 @@ bool DirtyPty::start(const Faults& wanted, QString& error)
     cfmakeraw(&settings);
     tcsetattr(slave, TCSANOW, &settings);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // The tool under test must not inherit the device end: closing it would not
+    // hang up the line then.
+    ::fcntl(master, F_SETFD, ::fcntl(master, F_GETFD) | FD_CLOEXEC);
     worker = std::thread([this] { run(); });
     return true;
 }
