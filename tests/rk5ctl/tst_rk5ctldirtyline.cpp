@@ -124,8 +124,8 @@ void TestRk5ctlDirtyLine::readout_data()
             << late << false << QString();
     }
     DirtyPty::Faults strayEachTime;
-    strayEachTime.strayAfterCell = 9;
-    QTest::newRow("a stray byte behind cell 9, each time") << strayEachTime << false << QString();
+    strayEachTime.strayBeforeCell = 9;
+    QTest::newRow("a stray byte ahead of cell 9, each time") << strayEachTime << false << QString();
 }
 
 void TestRk5ctlDirtyLine::readout()

@@ -117,7 +117,7 @@ void DirtyPty::run()
                 streaming = false;
             const std::uint8_t received = std::uint8_t(bytes[i]);
             const bool lastCell = previous == 132 && received == 127;
-            const bool strayCell = previous == 132 && received == faults.strayAfterCell;
+            const bool strayCell = previous == 132 && received == faults.strayBeforeCell;
             previous = received;
             if (replies == faults.hangUpAfterReplies) {
                 // As if the adapter were pulled: the tool's end of the line hangs up.
@@ -129,7 +129,11 @@ void DirtyPty::run()
             if (reply.isEmpty())
                 continue;
             const auto arrived = Clock::now();
-            if (lastCell && faults.lateLastReplyMs >= 0) {
+            if (strayCell) {
+                // The device's reply comes once the tool has taken the stray byte for it.
+                schedule(QByteArray(1, '\x07'), arrived + byteTime);
+                schedule(reply, arrived + std::chrono::milliseconds(3));
+            } else if (lastCell && faults.lateLastReplyMs >= 0) {
                 schedule(QByteArray(1, char(~reply[0])), arrived + byteTime);
                 schedule(reply, arrived + std::chrono::milliseconds(faults.lateLastReplyMs));
             } else {
@@ -137,7 +141,7 @@ void DirtyPty::run()
             }
             if (replies == faults.doubleReply)
                 schedule(reply, arrived);
-            if (replies == faults.strayAfterReply || strayCell)
+            if (replies == faults.strayAfterReply)
                 schedule(QByteArray(1, '\x07'), out.back().at + std::chrono::milliseconds(1));
             ++replies;
         }

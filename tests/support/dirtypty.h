@@ -28,7 +28,7 @@ public:
         // The reply to image cell 127: a stray byte comes first, the device's own
         // reply this many milliseconds later.
         int lateLastReplyMs = -1;
-        int strayAfterCell = -1;     // a stray byte behind each reply to this image cell
+        int strayBeforeCell = -1;    // a stray byte ahead of each reply to this image cell
         int hangUpAfterReplies = -1; // the device end closes after this many replies
     };
 
