@@ -88,17 +88,17 @@ void DirtyPty::run()
     };
     while (!stopping) {
         const auto now = Clock::now();
-        // The receiver queues its next frame as soon as the last one is out.
-        if (streaming && out.empty()) {
-            schedule(frame, std::max(nextFrame, now));
-            nextFrame = out.front().at + framePeriod;
-        }
         bool full = false;
         while (!out.empty() && out.front().at <= now && !full) {
             // Full: nobody reads the line; what is unread stays, the rest waits.
             full = ::write(master, &out.front().byte, 1) != 1;
             if (!full)
                 out.pop_front();
+        }
+        // The receiver queues its next frame as soon as the last one is out.
+        if (streaming && out.empty()) {
+            schedule(frame, std::max(nextFrame, now));
+            nextFrame = out.front().at + framePeriod;
         }
         int waitMs = full ? 5 : 20;
         if (!out.empty() && !full)
