@@ -3,8 +3,8 @@
 // timer, and reports the tool's own processor time per request/reply round trip. Unpaced, a
 // bare QSerialPort client runs beside it as the yardstick, twice: doing only the readout's round
 // trips on a port it holds open, and doing the readout's other steps as well (the port closed and
-// opened again, the quiet wait before the first request, the wait for a late byte after the last
-// reply). The readout's time is split into the same steps.
+// opened again, the quiet wait before the first request, the closing request and the wait for a
+// late byte after the last reply). The readout's time is split into the same steps.
 //   build/bench/transferbench [repetitions [setup]]
 // setup: unpaced, paced, latency16 or latency1 runs that one alone.
 #include "platformservices.h"
@@ -195,7 +195,8 @@ Sample bareReadout(const QString& pty, int sysCount, int imageSize, bool readout
     idle(60);
     int position = 0;
     int replies = 0;
-    const int total = sysCount + imageSize;
+    // With the readout's steps, also the closing request that confirms the last reply.
+    const int total = sysCount + imageSize + (readoutSteps ? 1 : 0);
     bool settling = false;
     bool closing = false;
     bool done = false;
@@ -208,8 +209,9 @@ Sample bareReadout(const QString& pty, int sysCount, int imageSize, bool readout
     quiet.setSingleShot(true);
     quiet.setTimerType(Qt::PreciseTimer);
     const auto request = [&] {
-        const bool sys = position < sysCount;
-        const char bytes[2] = {char(sys ? 133 : 132), char(sys ? position : position - sysCount)};
+        const bool image = position >= sysCount && position < sysCount + imageSize;
+        const int address = image ? position - sysCount : (position < sysCount ? position : 0);
+        const char bytes[2] = {char(image ? 132 : 133), char(address)};
         port.write(bytes, 2);
         port.flush();
         requestClock.start();

@@ -37,6 +37,8 @@ LinkDriver::LinkDriver(const DeviceProfile& profile, ConfigImage& image, SerialL
     connect(resetTimer, &QTimer::timeout, this, [this] { engine->resetWindowEnd(); });
     connect(quietTimer, &FineTimer::timeout, this, [this] { engine->quietEnd(); });
     connect(&line, &SerialLine::charactersReceived, this, [this] { engine->receive(); });
+    connect(&line, &SerialLine::lineError, this,
+            [this](const QString& cause) { engine->lineFailed(cause); });
 }
 
 LinkDriver::~LinkDriver() = default;

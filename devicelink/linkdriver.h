@@ -11,7 +11,7 @@ class QTimer;
 
 // Runs a TransferLink in real time: owns its reply, reset and quiet timers
 // (objectNames "Timer1", "resettimer", "quiettimer") and feeds it the line's
-// received characters. A window or rk5ctl starts transfers through link() and
+// received characters and failures. A window or rk5ctl starts transfers through link() and
 // listens to progressChanged and finished.
 class LinkDriver : public QObject, private LinkControl
 {

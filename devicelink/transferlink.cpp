@@ -115,7 +115,7 @@ bool TransferLink::setupport()
 void TransferLink::closeport()
 {
     readMode = sysMode = progMode = verifyMode = false;
-    settling = closing = false;
+    settling = sysClosing = confirming = closing = false;
     compareTarget = nullptr;
     host.showGauge(false);
     control.stopReplyTimer();
@@ -204,7 +204,7 @@ void TransferLink::begin(Transfer kind)
     sysMode = true;
     readMode = kind != Transfer::Programming;
     progMode = kind == Transfer::Programming;
-    closing = replyTaken = strayBeforeRequest = false;
+    sysClosing = confirming = closing = replyTaken = strayBeforeRequest = false;
     roundTripNs = 0;
     roundTrips = 0;
     setProgress(0);
@@ -250,9 +250,16 @@ void TransferLink::sendFirstRequest()
 void TransferLink::quietEnd()
 {
     const EndNotice notice(*this);
+    quietRanOut();
+}
+
+void TransferLink::quietRanOut()
+{
     control.stopQuietTimer();
     if (settling)
         sendFirstRequest();
+    else if (sysClosing)
+        acceptSystemData();
     else if (closing)
         finishTransfer();
 }
@@ -314,6 +321,21 @@ void TransferLink::cancel()
         last = o;
 }
 
+void TransferLink::lineFailed(const QString& cause)
+{
+    const EndNotice notice(*this);
+    // An error the port survived leaves the transfer to its reply timeout.
+    if (!transferRunning() || line.isOpen())
+        return;
+    Outcome o = outcomeHere(Outcome::Kind::LineLost);
+    o.position = std::min<int>(xferPos, profile.imageSize - 1);
+    o.port = line.portName();
+    o.cause = cause;
+    closeport();
+    report(o);
+    systemBeep();
+}
+
 void TransferLink::receive()
 {
     const EndNotice notice(*this);
@@ -328,30 +350,51 @@ void TransferLink::receive()
         // colour (a late reply must not turn a failure black, the colour of success).
         if (!transferRunning())
             continue;
-        // A second byte for one request, or one after the last reply: more came
-        // than was asked for, so some byte was taken for a reply it is not.
-        if (replyTaken || closing || strayBeforeRequest) {
-            disturbed();
+        // A second byte for one request, or one after the last reply or after the
+        // system data block: more came than was asked for, so some byte was taken
+        // for a reply it is not. Where that happened is known only for a byte that
+        // came with the request it would have been taken for.
+        if (strayBeforeRequest) {
+            disturbed(strayCell());
+            continue;
+        }
+        if (replyTaken || closing || sysClosing) {
+            // A second byte for a request whose reply is in: that request's cell.
+            const bool awaiting = !closing && !sysClosing && !confirming;
+            disturbed(replyTaken && awaiting ? int(xferPos) : -1);
             continue;
         }
         host.setInfoColour(InfoColour::Black);
         replyTaken = true;
         roundTripNs += requestClock.nsecsElapsed();
         ++roundTrips;
-        if (readMode)
+        if (confirming)
+            closingReply(b);
+        else if (readMode)
             readStep(b);
         else if (progMode)
             progStep(b);
         else
             verifyStep(b);
         if (strayBeforeRequest && transferRunning())
-            disturbed();
+            disturbed(strayCell());
     }
 }
 
-void TransferLink::disturbed()
+// The request just sent found a byte waiting: that byte would have been taken
+// for this request's reply. The closing request reads no cell; its stray byte
+// came with the last cell's reply.
+int TransferLink::strayCell() const
+{
+    if (confirming)
+        return profile.imageSize - 1;
+    return xferPos;
+}
+
+void TransferLink::disturbed(int at)
 {
     strayBeforeRequest = false;
+    disturbedAt = at;
     if (!retried) {
         // Once more from the start: what is still on its way is dropped while the
         // line settles.
@@ -361,12 +404,14 @@ void TransferLink::disturbed()
         begin(current);
         return;
     }
-    fail(Outcome::Kind::Disturbed);
+    fail(Outcome::Kind::Disturbed, disturbedAt);
 }
 
-void TransferLink::fail(Outcome::Kind kind)
+void TransferLink::fail(Outcome::Kind kind, int position)
 {
-    const Outcome o = outcomeHere(kind);
+    Outcome o = outcomeHere(kind);
+    if (kind == Outcome::Kind::Disturbed || confirming)
+        o.position = position;
     closeport();
     report(o);
     systemBeep();
@@ -379,9 +424,9 @@ void TransferLink::replyTimeout()
         control.stopReplyTimer();
         return;
     }
-    if (closing) {
+    if (closing || sysClosing) {
         // Quiet for a whole reply timeout: as good as the quiet timer.
-        finishTransfer();
+        quietRanOut();
         return;
     }
     if (settling) {
@@ -389,7 +434,8 @@ void TransferLink::replyTimeout()
         return;
     }
     const bool echoRefused = progMode && !sysMode && replyTaken;
-    fail(echoRefused ? Outcome::Kind::EchoRefused : Outcome::Kind::NoReply);
+    // The closing request went unanswered: the last cell is not confirmed.
+    fail(echoRefused ? Outcome::Kind::EchoRefused : Outcome::Kind::NoReply, profile.imageSize - 1);
 }
 
 void TransferLink::storeReceived(std::uint8_t b, int divisor)
@@ -406,6 +452,23 @@ void TransferLink::readsysdata(std::uint8_t b)
         transmit(cmdReadSys, xferPos);
         return;
     }
+    // A block shifted by a stray byte (a frame of a receiver that was still
+    // streaming) must not be judged: it is taken only once the line has stayed
+    // quiet after it. A block that names this device and needs no firmware check
+    // goes on at once; the closing request at the end of the transfer confirms it.
+    if (img.RXTXData[0] != profile.deviceCode ||
+        profile.firmwareCheck == FirmwareCheck::AtSystemData) {
+        sysClosing = true;
+        armLateByteWait();
+        return;
+    }
+    acceptSystemData();
+}
+
+// The system data block stands: it is shown and judged, and the image phase starts.
+void TransferLink::acceptSystemData()
+{
+    sysClosing = false;
     QStringList listing;
     for (int i = 0; i < profile.sysDataCount; ++i) {
         img.SDATA[i] = img.RXTXData[i];
@@ -425,6 +488,15 @@ void TransferLink::readsysdata(std::uint8_t b)
     }
     if (profile.firmwareCheck == FirmwareCheck::AtSystemData)
         checkFirmware();
+    if (xferPos != 0)
+        return;
+    if (readMode) {
+        transmit(cmdReadImage, 0);
+        host.setInfoText(phaseText(TransferPhase::Readout));
+    } else {
+        transmit(cmdWriteImage, 0, img.EDATA[0]);
+        host.setInfoText(phaseText(TransferPhase::Programming));
+    }
 }
 
 void TransferLink::checkFirmware()
@@ -442,10 +514,6 @@ void TransferLink::readStep(std::uint8_t b)
 {
     if (sysMode) {
         readsysdata(b);
-        if (xferPos == 0) {
-            transmit(cmdReadImage, 0);
-            host.setInfoText(phaseText(TransferPhase::Readout));
-        }
         return;
     }
     storeReceived(b, readProgressDivisor);
@@ -453,16 +521,43 @@ void TransferLink::readStep(std::uint8_t b)
         transmit(cmdReadImage, xferPos);
         return;
     }
+    sendClosingRequest();
+}
+
+// The last cell's reply is in, but a stray byte taken for it would leave the
+// device's own reply still to come, and it may come late. The closing request
+// reads system data byte 0, the device code the block named: its reply must be
+// that code. The device's late reply arrives in its place and does not match;
+// should it happen to match, the closing request's own reply follows it and the
+// quiet wait catches that.
+void TransferLink::sendClosingRequest()
+{
+    confirming = true;
+    transmit(cmdReadSys, 0);
+}
+
+void TransferLink::closingReply(std::uint8_t b)
+{
+    if (b != profile.deviceCode) {
+        disturbed(-1);
+        return;
+    }
+    confirming = false;
     awaitQuietEnd();
 }
 
 // The last reply is in. A byte that still comes was not asked for: the replies
-// were shifted by one somewhere. The result waits until the line has been quiet
-// for about two round trips after the last request, so that byte has had time
-// to arrive.
+// were shifted by one somewhere.
 void TransferLink::awaitQuietEnd()
 {
     closing = true;
+    armLateByteWait();
+}
+
+// Waits until the line has been quiet for about two round trips after the last
+// request, so that a byte still on its way has had time to arrive.
+void TransferLink::armLateByteWait()
+{
     const qint64 roundTripMs = roundTrips ? roundTripNs / roundTrips / 1000000 : 0;
     const qint64 wanted = std::min<qint64>(2 * roundTripMs + quietMs, replyTimeoutMs);
     control.armQuietTimer(int(std::max<qint64>(wanted - requestClock.elapsed(), 1)));
@@ -494,10 +589,6 @@ void TransferLink::progStep(std::uint8_t b)
 {
     if (sysMode) {
         readsysdata(b);
-        if (xferPos == 0) {
-            transmit(cmdWriteImage, 0, img.EDATA[0]);
-            host.setInfoText(phaseText(TransferPhase::Programming));
-        }
         return;
     }
     // An echo that does not confirm the cell is dropped; the reply timeout then
@@ -527,7 +618,7 @@ void TransferLink::verifyStep(std::uint8_t b)
         transmit(cmdReadImage, xferPos);
         return;
     }
-    awaitQuietEnd();
+    sendClosingRequest();
 }
 
 void TransferLink::finishVerify()

@@ -22,7 +22,11 @@ class SerialLine;
 // A transfer sends its first request only once the line has been quiet for a
 // few byte times (a receiver may still be streaming frames), and it takes no
 // more bytes than it asked for: a byte that no request awaits marks the
-// transfer disturbed, which starts it again once and then fails it.
+// transfer disturbed, which starts it again once and then fails it. A system
+// data block is judged (another device, old firmware) only once the line has
+// stayed quiet after it, and the last reply of an image read is confirmed by a
+// closing request whose answer is known, so a reply shifted by a stray byte is
+// caught however late the device's own reply comes.
 class TransferLink
 {
 public:
@@ -65,6 +69,9 @@ public:
     // Ends a running transfer at once without a reset request (a program that
     // is told to stop); programming and verify end as Interrupted.
     void cancel();
+    // The line failed while open (SerialLine::lineError): a running transfer
+    // ends at once as LineLost when the port is gone.
+    void lineFailed(const QString& cause);
 
     // A transfer or a reset window is running.
     bool busy() const;
@@ -87,6 +94,11 @@ private:
     void closeport();
     void transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t data = 0);
     void readsysdata(std::uint8_t b);
+    void acceptSystemData();
+    void sendClosingRequest();
+    void closingReply(std::uint8_t b);
+    void armLateByteWait();
+    int strayCell() const;
     void readStep(std::uint8_t b);
     void progStep(std::uint8_t b);
     void verifyStep(std::uint8_t b);
@@ -97,17 +109,19 @@ private:
     void settle();
     void dropWhileSettling();
     void sendFirstRequest();
+    void quietRanOut();
     void awaitQuietEnd();
     void finishTransfer();
     void finishReadout();
     void finishVerify();
-    void disturbed();
+    // `at`: the cell (or system data byte) where it was found, -1 if unknown.
+    void disturbed(int at);
     void setProgress(int percent);
     Outcome outcomeHere(Outcome::Kind kind) const;
     // Shows the outcome and keeps it; the transfer must be closed already or
     // closed right after, as each ending orders it.
     void report(const Outcome& outcome);
-    void fail(Outcome::Kind kind);
+    void fail(Outcome::Kind kind, int position = -1);
 
     const DeviceProfile& profile;
     ConfigImage& img;
@@ -131,6 +145,10 @@ private:
     bool settling = false;
     int droppedWhileSettling = 0;
     bool nudged = false;
+    // The system data block is in; the line must stay quiet before it is judged.
+    bool sysClosing = false;
+    // The closing request of an image read is out; its answer is the device code.
+    bool confirming = false;
     // The last reply is in; the line must stay quiet a moment before the result.
     bool closing = false;
     // The awaited request has had its byte (an echo that did not confirm its cell).
@@ -138,6 +156,8 @@ private:
     // A byte was waiting when a request went out: it was no reply to it.
     bool strayBeforeRequest = false;
     bool retried = false;
+    // Where the last disturbance was found (-1: not known).
+    int disturbedAt = -1;
     // Round trips of this attempt, for the quiet wait at its end.
     QElapsedTimer requestClock;
     qint64 roundTripNs = 0;

@@ -13,6 +13,19 @@ QString transferError(const Outcome& o)
            QString::number(o.position);
 }
 
+// What a programming or verify that ended half way leaves in the device.
+QString cutShortText(TransferPhase phase)
+{
+    if (phase == TransferPhase::Verify)
+        return QStringLiteral("Verify abgebrochen: die Daten im Gerät sind nicht geprüft "
+                              "!!! Bitte erneut programmieren");
+    if (phase == TransferPhase::Programming)
+        return QStringLiteral("Programmierung abgebrochen: das Gerät enthält eine "
+                              "unvollständige Konfiguration !!! Bitte erneut programmieren");
+    return QStringLiteral("Programmierung abgebrochen, bevor etwas geschrieben wurde: das "
+                          "Gerät ist unverändert");
+}
+
 } // namespace
 
 QString phaseText(TransferPhase phase)
@@ -66,25 +79,25 @@ InfoLine infoLine(const Outcome& o, const DeviceProfile& profile)
                                    "! Verbindung prüfen !"),
                 InfoColour::Red,
                 {}};
-    case Kind::Disturbed:
-        return {transferError(o) + QStringLiteral("    ! Störung auf der Leitung !"),
-                InfoColour::Red,
-                {}};
+    case Kind::Disturbed: {
+        // A byte too many found only at the end cannot say where it came in.
+        const QString where =
+            o.position >= 0
+                ? transferError(o)
+                : phaseText(o.phase) +
+                      QStringLiteral("  Übertragungsfehler: ein Byte zu viel, die Stelle ist "
+                                     "nicht bekannt");
+        return {where + QStringLiteral("    ! Störung auf der Leitung !"), InfoColour::Red, {}};
+    }
+    case Kind::LineLost: {
+        QString text =
+            QStringLiteral("!!! Verbindung zu ") + o.port + QStringLiteral(" unterbrochen !!!");
+        if (o.transfer == Transfer::Programming)
+            text += QStringLiteral("  ") + cutShortText(o.phase);
+        return {text, InfoColour::Red, o.cause};
+    }
     case Kind::Interrupted:
-        if (o.phase == TransferPhase::Verify)
-            return {QStringLiteral("Verify abgebrochen: die Daten im Gerät sind nicht geprüft "
-                                   "!!! Bitte erneut programmieren"),
-                    InfoColour::Red,
-                    {}};
-        if (o.phase == TransferPhase::Programming)
-            return {QStringLiteral("Programmierung abgebrochen: das Gerät enthält eine "
-                                   "unvollständige Konfiguration !!! Bitte erneut programmieren"),
-                    InfoColour::Red,
-                    {}};
-        return {QStringLiteral("Programmierung abgebrochen, bevor etwas geschrieben wurde: das "
-                               "Gerät ist unverändert"),
-                InfoColour::Red,
-                {}};
+        return {cutShortText(o.phase), InfoColour::Red, {}};
     }
     return {};
 }

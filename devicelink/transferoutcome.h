@@ -44,7 +44,9 @@ struct Outcome
         ChecksumError, // the image read has a wrong checksum
         PortFailed,    // `port` would not open; `cause` says why
         LineBusy,      // the device never went quiet before the first request
-        Disturbed,     // more bytes came than were asked for, again after one retry
+        Disturbed,     // more bytes came than were asked for, again after one retry;
+                       // `position`: where it was found, -1 when that cannot be known
+        LineLost,      // the port failed while open (adapter pulled); `port`, `cause`
         Interrupted,   // a reset (or the user) cut programming or its verify short
     };
 

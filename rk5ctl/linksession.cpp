@@ -12,7 +12,11 @@ LinkSession::LinkSession(SerialLine* line, const DeviceProfile* device, Progress
     : serial(line), progress(progress), known(device), locked(device != nullptr)
 {
     serial->setParent(nullptr);
-    connect(serial.get(), &SerialLine::lineError, this, &LinkSession::lineMessage);
+    // A port lost during a transfer is that transfer's result, with its cause.
+    connect(serial.get(), &SerialLine::lineError, this, [this](const QString& message) {
+        if (!driver || !driver->link().transferRunning())
+            emit lineMessage(message);
+    });
     connect(&host, &HeadlessLinkHost::systemDataComplete, this, [this] { systemDataSeen = true; });
 }
 
@@ -115,7 +119,8 @@ TransferResult LinkSession::resultOf(const Outcome& outcome, const DeviceProfile
     case Outcome::Kind::ChecksumError:
         return {ExitStatus::ChecksumError, shown.text};
     case Outcome::Kind::PortFailed:
-        // The port did not open: its message, then the cause.
+    case Outcome::Kind::LineLost:
+        // The port did not open, or went away: its message, then the cause.
         return {ExitStatus::PortError, shown.text + QLatin1Char('\n') + shown.detail};
     case Outcome::Kind::Interrupted:
         return {ExitStatus::Interrupted, shown.text};

@@ -13,6 +13,7 @@
 
 #include <QtTest>
 #include <memory>
+#include <utility>
 
 using Type = DeviceSimulator::DeviceType;
 Q_DECLARE_METATYPE(const DeviceProfile*)
@@ -20,6 +21,7 @@ Q_DECLARE_METATYPE(DeviceSimulator::DeviceType)
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(Outcome::Kind)
 Q_DECLARE_METATYPE(TransferPhase)
+Q_DECLARE_METATYPE(Transfer)
 
 namespace {
 
@@ -118,6 +120,27 @@ public:
     QByteArray extra;
     bool once = false;
     int followed = 0;
+};
+
+// Answers the request for image cell 127 with a stray byte first; the device's
+// own reply comes late, just before the reply to the next request (or never,
+// when no request follows).
+class LateLastReplyLine : public SimulatedLine
+{
+public:
+    bool transmit(const QByteArray& bytes) override
+    {
+        inject(std::exchange(held, QByteArray()));
+        const bool sent = SimulatedLine::transmit(bytes);
+        std::uint8_t reply = 0;
+        if (bytes == QByteArray("\x84\x7f") && readByte(reply)) {
+            held = QByteArray(1, char(reply));
+            inject(QByteArray(1, char(~reply)));
+        }
+        return sent;
+    }
+
+    QByteArray held;
 };
 
 Type typeOf(const DeviceProfile* profile)

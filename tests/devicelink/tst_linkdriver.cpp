@@ -204,7 +204,7 @@ void TestLinkDriver::resultWaitsForALateByte()
     rig.driver.link().startReadout();
     QVERIFY(runUntil([&] { return !rig.finished.isEmpty(); }, 2000));
     QVERIFY(rig.driver.link().outcome().ok());
-    QCOMPARE(rig.line->sentAt.size(), 21 + 128);
+    QCOMPARE(rig.line->sentAt.size(), 21 + 128 + 1); // and the closing request
     QVERIFY(finishedAt - rig.line->sentAt.last() >= TransferLink::quietMs * ms);
 }
 

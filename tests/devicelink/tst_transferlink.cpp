@@ -18,6 +18,8 @@ private Q_SLOTS:
     void strayBytesAreNoReplies_data();
     void strayBytesAreNoReplies();
     void lateReplyLeavesTheFailure();
+    void lastReplyIsConfirmed_data();
+    void lastReplyIsConfirmed();
     void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
     void noSecondTransferOnTop();
@@ -29,9 +31,10 @@ void TestTransferLink::readout_data()
     QTest::addColumn<const DeviceProfile*>("profile");
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("sysGaugeTop");
-    QTest::newRow("receiver") << &receiverProfile << 149 << 100;
-    QTest::newRow("output unit") << &outputUnitProfile << 139 << 50;
-    QTest::newRow("detector") << &detectorProfile << 149 << 100;
+    // The system data, the image and the closing request.
+    QTest::newRow("receiver") << &receiverProfile << 150 << 100;
+    QTest::newRow("output unit") << &outputUnitProfile << 140 << 50;
+    QTest::newRow("detector") << &detectorProfile << 150 << 100;
 }
 
 void TestTransferLink::readout()
@@ -56,6 +59,7 @@ void TestTransferLink::readout()
         QCOMPARE(b.request(i), QByteArray::fromRawData("\x85", 1) + char(i));
     for (int i = 0; i < 128; ++i)
         QCOMPARE(b.request(sys + i), QByteArray::fromRawData("\x84", 1) + char(i));
+    QCOMPARE(b.request(sys + 128), QByteArray("\x85\x00", 2));
 
     QCOMPARE(b.image.EDATA, b.line.device.eeprom);
     for (int i = 0; i < 21; ++i)
@@ -94,14 +98,15 @@ void TestTransferLink::programmingAndVerify_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("readbackDiffersAt");
     QTest::addColumn<bool>("passes");
-    QTest::newRow("receiver") << &receiverProfile << 249 << -1 << true;
-    QTest::newRow("output unit") << &outputUnitProfile << 239 << -1 << true;
-    QTest::newRow("detector") << &detectorProfile << 249 << -1 << true;
-    QTest::newRow("receiver, cell 90 unverified") << &receiverProfile << 249 << 90 << true;
-    QTest::newRow("receiver, cell 99 unverified") << &receiverProfile << 249 << 99 << true;
-    QTest::newRow("receiver, checksum cell") << &receiverProfile << 249 << 89 << false;
-    QTest::newRow("detector, cell 95") << &detectorProfile << 249 << 95 << false;
-    QTest::newRow("output unit, cell 0") << &outputUnitProfile << 239 << 0 << false;
+    // The system data, the writes, the readback and the closing request.
+    QTest::newRow("receiver") << &receiverProfile << 250 << -1 << true;
+    QTest::newRow("output unit") << &outputUnitProfile << 240 << -1 << true;
+    QTest::newRow("detector") << &detectorProfile << 250 << -1 << true;
+    QTest::newRow("receiver, cell 90 unverified") << &receiverProfile << 250 << 90 << true;
+    QTest::newRow("receiver, cell 99 unverified") << &receiverProfile << 250 << 99 << true;
+    QTest::newRow("receiver, checksum cell") << &receiverProfile << 250 << 89 << false;
+    QTest::newRow("detector, cell 95") << &detectorProfile << 250 << 95 << false;
+    QTest::newRow("output unit, cell 0") << &outputUnitProfile << 240 << 0 << false;
 }
 
 void TestTransferLink::programmingAndVerify()
@@ -318,7 +323,7 @@ void TestTransferLink::strayBytesAreNoReplies()
 
     // The attempt that met the stray byte, up to the request sent with it waiting.
     const int restart = behind >= 0 ? behind + 2 : 0;
-    QCOMPARE(line.requests.size(), restart + (programming ? 249 : 149));
+    QCOMPARE(line.requests.size(), restart + (programming ? 250 : 150));
     QCOMPARE(image.SDATA[0], line.device.sysData[0]);
     QCOMPARE(host.info, programming ? QStringLiteral("Daten erfolgreich übertragen")
                                     : QStringLiteral("Daten erfolgreich gelesen"));
@@ -358,6 +363,65 @@ void TestTransferLink::lateReplyLeavesTheFailure()
     b.run();
     QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich gelesen"));
     QCOMPARE(b.image.EDATA, b.line.device.eeprom);
+}
+
+void TestTransferLink::lastReplyIsConfirmed_data()
+{
+    QTest::addColumn<Transfer>("transfer");
+    QTest::addColumn<bool>("lateByteIsDeviceCode"); // the device's late reply to cell 127
+    for (const bool code : {false, true}) {
+        const char* late = code ? ", late byte equal to the device code" : "";
+        QTest::addRow("readout%s", late) << Transfer::Readout << code;
+        QTest::addRow("comparison%s", late) << Transfer::Comparison << code;
+        QTest::addRow("verify%s", late) << Transfer::Programming << code;
+    }
+}
+
+// A stray byte answers the last request and the device's own reply comes later,
+// however late: the closing request's reply is not the device code, or (should
+// the late byte be that code) the closing request's own reply follows it. The
+// stray byte never ends up in cell 127.
+void TestTransferLink::lastReplyIsConfirmed()
+{
+    QFETCH(Transfer, transfer);
+    QFETCH(bool, lateByteIsDeviceCode);
+    LateLastReplyLine line;
+    line.device.eeprom = randomImage();
+    if (lateByteIsDeviceCode)
+        line.device.eeprom[127] = receiverProfile.deviceCode;
+    line.device.fixChecksum();
+    ConfigImage image;
+    image.EDATA = randomImage();
+    const ImageArray before = image.EDATA;
+    ImageArray compared = randomImage();
+    const ImageArray comparedBefore = compared;
+    RecordingHost host;
+    TransferLink link(receiverProfile, image, line, host, host);
+    if (transfer == Transfer::Readout)
+        link.startReadout();
+    else if (transfer == Transfer::Comparison)
+        link.compareReadout(compared);
+    else
+        link.startProgramming();
+    do {
+        while (line.hasPending())
+            link.receive();
+    } while (std::exchange(host.quietMs, -1) >= 0 && (link.quietEnd(), true));
+    if (link.busy())
+        link.replyTimeout(); // the late reply never came
+
+    QCOMPARE(link.outcome().kind, Outcome::Kind::Disturbed);
+    QVERIFY(link.outcome().position <= 127);
+    QCOMPARE(host.refreshes, 0);
+    QCOMPARE(compared, comparedBefore);
+    if (transfer == Transfer::Programming) {
+        ImageArray programmed = before;
+        storeChecksum(programmed, receiverProfile);
+        QCOMPARE(image.EDATA, programmed);
+    } else {
+        QCOMPARE(image.EDATA, before);
+    }
+    QVERIFY(!link.busy());
 }
 
 void TestTransferLink::portThatCannotBeOpened_data()

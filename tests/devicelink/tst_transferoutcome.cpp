@@ -24,6 +24,8 @@ private Q_SLOTS:
     void outcomeOfTransfer();
     void dirtyLine_data();
     void dirtyLine();
+    void disturbedSystemDataIsNotJudged_data();
+    void disturbedSystemDataIsNotJudged();
     void quietWaitDropsAndAsksToStop();
     void resetCutsProgrammingShort_data();
     void resetCutsProgrammingShort();
@@ -75,6 +77,36 @@ void TestTransferOutcome::outcomeWords_data()
         << outcomeOf(K::Disturbed, Transfer::Readout, P::Readout, 101)
         << "\"read config data\"  Übertragungsfehler bei Byte 101    ! Störung auf der Leitung !"
         << true;
+    QTest::newRow("disturbed, place unknown")
+        << outcomeOf(K::Disturbed, Transfer::Comparison, P::Readout, -1)
+        << "\"read config data\"  Übertragungsfehler: ein Byte zu viel, die Stelle ist nicht "
+           "bekannt    ! Störung auf der Leitung !"
+        << true;
+    const QString lost = QStringLiteral("!!! Verbindung zu COM7 unterbrochen !!!");
+    const struct
+    {
+        const char* name;
+        Transfer transfer;
+        P phase;
+        QString text;
+    } losses[] = {
+        {"line lost in a readout", Transfer::Readout, P::Readout, lost},
+        {"line lost before writing", Transfer::Programming, P::SystemData,
+         lost + "  Programmierung abgebrochen, bevor etwas geschrieben wurde: das Gerät ist "
+                "unverändert"},
+        {"line lost in programming", Transfer::Programming, P::Programming,
+         lost + "  Programmierung abgebrochen: das Gerät enthält eine unvollständige "
+                "Konfiguration !!! Bitte erneut programmieren"},
+        {"line lost in the verify", Transfer::Programming, P::Verify,
+         lost + "  Verify abgebrochen: die Daten im Gerät sind nicht geprüft !!! Bitte erneut "
+                "programmieren"},
+    };
+    for (const auto& loss : losses) {
+        Outcome o = outcomeOf(K::LineLost, loss.transfer, loss.phase, 33);
+        o.port = QStringLiteral("COM7");
+        o.cause = QStringLiteral("Der Port COM7 ist nicht mehr verfügbar");
+        QTest::newRow(loss.name) << o << loss.text << true;
+    }
     QTest::newRow("programming cut short")
         << outcomeOf(K::Interrupted, Transfer::Programming, P::Programming, 73)
         << "Programmierung abgebrochen: das Gerät enthält eine unvollständige Konfiguration !!! "
@@ -195,7 +227,7 @@ void TestTransferOutcome::dirtyLine_data()
         << QStringLiteral("\"read system data\"  Übertragungsfehler bei Byte 4") + disturbed;
     QTest::newRow("a byte behind the last reply")
         << false << 0 << QByteArray("\x84\x7f") << QByteArray(1, '\0') << false << false
-        << QStringLiteral("\"read config data\"  Übertragungsfehler bei Byte 128") + disturbed;
+        << QStringLiteral("\"read config data\"  Übertragungsfehler bei Byte 127") + disturbed;
     QTest::newRow("a wrong echo, then the right one")
         << true << 0 << QByteArray("\x86\x28") << QByteArray("\x5a") << false << false
         << QStringLiteral("\"write config data\"  Übertragungsfehler bei Byte 40") + disturbed;
@@ -252,6 +284,58 @@ void TestTransferOutcome::dirtyLine()
     QCOMPARE(b.host.refreshes, 0);
     QCOMPARE(b.image.EDATA, programming ? programmed : before);
     QCOMPARE(b.line.followed, 2); // tried once more from the start
+}
+
+void TestTransferOutcome::disturbedSystemDataIsNotJudged_data()
+{
+    QTest::addColumn<const DeviceProfile*>("profile");
+    QTest::addColumn<int>("deviceCode");
+    QTest::addColumn<bool>("oldFirmware");
+    QTest::addColumn<bool>("stray"); // a byte behind the last system data reply, each time
+    QTest::addColumn<Outcome::Kind>("kind");
+    QTest::newRow("another device")
+        << &receiverProfile << 33 << false << true << Outcome::Kind::Disturbed;
+    QTest::newRow("another device, clean line")
+        << &receiverProfile << 33 << false << false << Outcome::Kind::WrongDevice;
+    QTest::newRow("old firmware") << &detectorProfile << 16 << true << true
+                                  << Outcome::Kind::Disturbed;
+    QTest::newRow("old firmware, clean line")
+        << &detectorProfile << 16 << true << false << Outcome::Kind::Ok;
+}
+
+// A system data block with a byte too many behind it may be shifted: it is
+// neither refused as another device nor warned about for its firmware, but read
+// again, and the transfer fails as disturbed when that happens once more.
+void TestTransferOutcome::disturbedSystemDataIsNotJudged()
+{
+    QFETCH(const DeviceProfile*, profile);
+    QFETCH(int, deviceCode);
+    QFETCH(bool, oldFirmware);
+    QFETCH(bool, stray);
+    QFETCH(Outcome::Kind, kind);
+    BeepCounter beeps;
+    DirtyBench b(*profile);
+    b.line.device.setDeviceCode(std::uint8_t(deviceCode));
+    if (oldFirmware)
+        b.line.device.setFirmware(1, 1);
+    storeChecksum(b.line.device.eeprom, *profile);
+    if (stray) {
+        b.line.follow = QByteArray("\x85") + char(profile->sysDataCount - 1);
+        b.line.extra = QByteArray("\x07");
+    }
+    b.link.startReadout();
+    b.run();
+
+    QVERIFY(!b.link.busy());
+    QCOMPARE(b.link.outcome().kind, kind);
+    QCOMPARE(b.host.panelVisible, oldFirmware && !stray);
+    if (stray) {
+        QCOMPARE(b.line.followed, 2); // read once more
+        QCOMPARE(b.host.info,
+                 QStringLiteral("\"read system data\"  Übertragungsfehler: ein Byte zu viel, "
+                                "die Stelle ist nicht bekannt    ! Störung auf der Leitung !"));
+        QCOMPARE(beeps.count, 1);
+    }
 }
 
 // Before the first request the link drops what comes in until the line has

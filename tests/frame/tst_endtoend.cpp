@@ -263,12 +263,14 @@ void TestEndToEnd::lineLostMidTransfer()
     QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("\"read config data\""), transferMs);
     sim.kill();
 
-    // The user is told, and the transfer ends through its reply timeout.
+    // The user is told, and the transfer ends at once as a lost port, its cause
+    // under the info line.
     QTRY_VERIFY_WITH_TIMEOUT(!fake.errors.isEmpty(), transferMs);
     QVERIFY2(fake.errors.first().contains(QLatin1String("COM5")), qPrintable(fake.errors.first()));
-    QTRY_VERIFY_WITH_TIMEOUT(info(*w).contains(QStringLiteral("Übertragungsfehler bei Byte")),
-                             transferMs);
-    QVERIFY(info(*w).startsWith(QLatin1String("\"read config data\"")));
+    QCOMPARE(info(*w), QStringLiteral("!!! Verbindung zu COM5 unterbrochen !!!"));
+    auto* detail = w->findChild<QLabel*>(QStringLiteral("infodetail"));
+    QVERIFY(detail->isVisible());
+    QCOMPARE(detail->text(), fake.errors.first());
     QCOMPARE(infoColour(*w), QColor(Qt::red));
     QVERIFY(w->findChild<QPushButton*>(QStringLiteral("LeseButton"))->isEnabled());
     QCOMPARE(fake.takeBeeps(), 1);

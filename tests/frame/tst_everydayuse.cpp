@@ -104,7 +104,8 @@ void TestEverydayUse::enterPressesFocusedButton()
         QTest::keyClick(lese, Qt::Key(key));
         QVERIFY(!lese->isEnabled()); // the readout runs
         QTRY_VERIFY(lese->isEnabled());
-        QCOMPARE(t.line->device.requestCount(), 1 + profileOf(tool).sysDataCount + 128);
+        // The reset, the system data, the image and the closing request.
+        QCOMPARE(t.line->device.requestCount(), 1 + profileOf(tool).sysDataCount + 128 + 1);
     }
 }
 

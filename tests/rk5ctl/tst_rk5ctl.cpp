@@ -446,7 +446,9 @@ void TestRk5ctl::traceOfReadout()
     }
 
     const QList<TraceEntry> traffic = trafficOf(contents(trace));
-    QCOMPARE(traffic.size(), 2 * 149);
+    // The readout's 149 requests and the closing request that confirms the last reply.
+    QCOMPARE(traffic.size(), 2 * 150);
+    QCOMPARE(traffic[2 * 149].bytes, QByteArray("\x85\x00", 2));
     qint64 last = 0;
     for (int i = 0; i < 149; ++i) {
         const TraceEntry& request = traffic[2 * i];

@@ -121,7 +121,10 @@ void TestRk5ctlParts::traceKeepsRequestReplyOrder()
     QCOMPARE(host.infoText(), QStringLiteral("Daten erfolgreich gelesen"));
 
     const QList<TraceEntry> traffic = trafficOf(sink->data());
-    QCOMPARE(traffic.size(), 2 * (21 + 128));
+    // The system data, the image, and the closing request that confirms the last reply.
+    QCOMPARE(traffic.size(), 2 * (21 + 128 + 1));
+    QCOMPARE(traffic[2 * 149].bytes, QByteArray("\x85\x00", 2));
+    QCOMPARE(traffic[2 * 149 + 1].bytes, QByteArray(1, char(receiverProfile.deviceCode)));
     for (int i = 0; i < 21 + 128; ++i) {
         const TraceEntry& request = traffic[2 * i];
         const TraceEntry& reply = traffic[2 * i + 1];

@@ -55,6 +55,9 @@ bool DirtyPty::start(const Faults& wanted, QString& error)
     cfmakeraw(&settings);
     tcsetattr(slave, TCSANOW, &settings);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // The tool under test must not inherit the device end: closing it would not
+    // hang up the line then.
+    ::fcntl(master, F_SETFD, ::fcntl(master, F_GETFD) | FD_CLOEXEC);
     worker = std::thread([this] { run(); });
     return true;
 }
@@ -64,6 +67,15 @@ void DirtyPty::run()
     std::deque<Due> out;
     bool streaming = faults.stream;
     int replies = 0;
+    std::uint8_t previous = 0; // the byte received before this one
+    const QByteArray frame =
+        faults.frame.isEmpty() ? QByteArray("\x01\x10\x85\x00\x21\x42\x63", 7) : faults.frame;
+    const auto framePeriod =
+        faults.framesPerSecond > 0
+            ? std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                  faults.framesPerSecond
+            : Clock::duration(byteTime * frame.size());
+    Clock::time_point nextFrame = Clock::now();
     // The next byte can leave one byte time after the one before it.
     auto schedule = [&out](const QByteArray& bytes, Clock::time_point earliest) {
         Clock::time_point at = earliest;
@@ -76,14 +88,17 @@ void DirtyPty::run()
     };
     while (!stopping) {
         const auto now = Clock::now();
-        if (streaming && out.empty())
-            schedule(QByteArray("\x01\x10\x85\x00\x21\x42\x63", 7), now);
         bool full = false;
         while (!out.empty() && out.front().at <= now && !full) {
             // Full: nobody reads the line; what is unread stays, the rest waits.
             full = ::write(master, &out.front().byte, 1) != 1;
             if (!full)
                 out.pop_front();
+        }
+        // The receiver queues its next frame as soon as the last one is out.
+        if (streaming && out.empty()) {
+            schedule(frame, std::max(nextFrame, now));
+            nextFrame = out.front().at + framePeriod;
         }
         int waitMs = full ? 5 : 20;
         if (!out.empty() && !full)
@@ -96,15 +111,34 @@ void DirtyPty::run()
         char bytes[64];
         const ssize_t count = ::read(master, bytes, sizeof bytes);
         for (ssize_t i = 0; i < count; ++i) {
-            // A receiver stops streaming once a request reaches it; the frame on
-            // its way goes out first.
+            // A receiver stops streaming once a request reaches it; the frame it
+            // has queued goes out first.
             if (faults.streamStopsOnRequest)
                 streaming = false;
-            const QByteArray reply = device.receive(std::uint8_t(bytes[i]));
+            const std::uint8_t received = std::uint8_t(bytes[i]);
+            const bool lastCell = previous == 132 && received == 127;
+            const bool strayCell = previous == 132 && received == faults.strayBeforeCell;
+            previous = received;
+            if (replies == faults.hangUpAfterReplies) {
+                // As if the adapter were pulled: the tool's end of the line hangs up.
+                ::close(master);
+                master = -1;
+                return;
+            }
+            const QByteArray reply = device.receive(received);
             if (reply.isEmpty())
                 continue;
             const auto arrived = Clock::now();
-            schedule(reply, arrived + byteTime);
+            if (strayCell) {
+                // The device's reply comes once the tool has taken the stray byte for it.
+                schedule(QByteArray(1, '\x07'), arrived + byteTime);
+                schedule(reply, arrived + std::chrono::milliseconds(3));
+            } else if (lastCell && faults.lateLastReplyMs >= 0) {
+                schedule(QByteArray(1, char(~reply[0])), arrived + byteTime);
+                schedule(reply, arrived + std::chrono::milliseconds(faults.lateLastReplyMs));
+            } else {
+                schedule(reply, arrived + byteTime);
+            }
             if (replies == faults.doubleReply)
                 schedule(reply, arrived);
             if (replies == faults.strayAfterReply)

@@ -20,6 +20,16 @@ public:
         bool streamStopsOnRequest = true; // as a receiver: after the frame on its way
         int strayAfterReply = -1;         // one byte 1 ms behind this reply (0: the first)
         int doubleReply = -1;             // this reply comes twice
+        // With `stream`: frames a second (0: back to back), and the frame sent
+        // (empty: a type 1 frame). The receiver queues each frame as soon as the
+        // one before is out, so a request stops the stream only after that frame.
+        int framesPerSecond = 0;
+        QByteArray frame;
+        // The reply to image cell 127: a stray byte comes first, the device's own
+        // reply this many milliseconds later.
+        int lateLastReplyMs = -1;
+        int strayBeforeCell = -1;    // a stray byte ahead of each reply to this image cell
+        int hangUpAfterReplies = -1; // the device end closes after this many replies
     };
 
     explicit DirtyPty(DeviceSimulator::DeviceType type);
