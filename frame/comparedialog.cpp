@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -46,7 +48,9 @@ CompareDialog::CompareDialog(const std::vector<SettingDifference>& differences,
         }
         table->resizeColumnsToContents();
         table->horizontalHeader()->setStretchLastSection(true);
-        table->setMinimumWidth(520);
+        // As large as its rows and columns, so every value shows whole; the
+        // dialog then bounds itself by the screen and the table scrolls.
+        table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         layout->addWidget(table);
     }
 
@@ -60,6 +64,22 @@ CompareDialog::CompareDialog(const std::vector<SettingDifference>& differences,
     buttons->addWidget(take);
     buttons->addWidget(close);
     layout->addLayout(buttons);
+    // Without a difference there is nothing to take over.
+    take->setEnabled(!differences.empty());
     connect(take, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CompareDialog::showEvent(QShowEvent* event)
+{
+    // Its content's size, within the screen it opens on (less room for the
+    // window manager's frame), and wide enough for its title.
+    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    const QSize room = shown->availableGeometry().size() - QSize(16, 48);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 140;
+    QSize wanted = sizeHint().expandedTo(QSize(titleWidth, 0));
+    resize(wanted.boundedTo(room));
+    QDialog::showEvent(event);
 }

@@ -9,7 +9,8 @@ class QPushButton;
 // The outcome of a comparison with the device: every setting in which form and
 // device differ (name, value in the form, value in the device), or "Keine
 // Unterschiede". A fault of the device's image (its checksum) is named above the
-// list. "Gerät übernehmen" accepts the dialog, "Schließen" rejects it.
+// list. "Gerät übernehmen" accepts the dialog (only with a difference to take),
+// "Schließen" rejects it. It opens as large as its list, within the screen.
 class CompareDialog : public QDialog
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
 
     QPushButton* takeButton() const { return take; }
     QPushButton* closeButton() const { return close; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QPushButton* take = nullptr;

@@ -35,7 +35,11 @@ void MainWindowBase::comparisonRead(bool checksumOk)
     // A device whose stored checksum is wrong is compared all the same: the form
     // was not replaced, and the list shows what programming would change. The
     // fault is named above the list and on the info line.
-    if (!checksumOk)
+    // The form was not replaced: the info line says a comparison is shown,
+    // not what the readout before it said.
+    if (checksumOk)
+        setInfo(QStringLiteral("Vergleich mit dem Gerät angezeigt"), InfoColour::Black);
+    else
         setInfo(QStringLiteral("Vergleich mit dem Gerät angezeigt - ") + checksumFault(prof),
                 InfoColour::Red);
     // The form as programming would write it, its checksum included.

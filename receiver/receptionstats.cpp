@@ -8,10 +8,13 @@
 
 #include <QHBoxLayout>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 
 using namespace Survey;
@@ -33,9 +36,9 @@ ReceptionStatsWindow::ReceptionStatsWindow(const Statistics& statistics, QWidget
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(timeline);
     scroll->setWidgetResizable(false);
-    ButJson = new QPushButton(QStringLiteral("JSON speichern..."), this);
+    ButJson = new QPushButton(QStringLiteral("&JSON speichern…"), this);
     ButJson->setObjectName(QStringLiteral("ButJson"));
-    ButBild = new QPushButton(QStringLiteral("Bild speichern..."), this);
+    ButBild = new QPushButton(QStringLiteral("&Bild speichern…"), this);
     ButBild->setObjectName(QStringLiteral("ButBild"));
     connect(ButJson, &QPushButton::clicked, this, &ReceptionStatsWindow::saveJson);
     connect(ButBild, &QPushButton::clicked, this, &ReceptionStatsWindow::savePicture);
@@ -48,7 +51,6 @@ ReceptionStatsWindow::ReceptionStatsWindow(const Statistics& statistics, QWidget
     layout->addWidget(scroll, 3);
     layout->addWidget(table, 2);
     layout->addLayout(buttons);
-    resize(TimelinePicture::width + 40, 760);
 
     jsonDialog = {QStringLiteral("Statistik speichern"),
                   QStringLiteral("JSON (*.json)|*.json|alle Dateien (*.*)|*.*"),
@@ -78,9 +80,31 @@ void ReceptionStatsWindow::refresh()
 
 void ReceptionStatsWindow::showEvent(QShowEvent* event)
 {
+    // The whole timeline's width where the screen has it; on a small screen the
+    // window keeps within it (less room for the window manager's frame) and its
+    // picture and table scroll.
+    if (!event->spontaneous()) {
+        const QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
+        const QRect area = on->availableGeometry();
+        const QSize room = area.size() - QSize(16, 48);
+        resize(QSize(TimelinePicture::width + 40, 760).boundedTo(room));
+        if (!area.contains(QRect(pos(), size())))
+            move(area.topLeft() + QPoint(8, 40));
+    }
     QWidget::showEvent(event);
     refresh();
     timer->start();
+}
+
+void ReceptionStatsWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes it, as it closes the other dialogs; the table and picture
+    // pass it on.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ReceptionStatsWindow::hideEvent(QHideEvent* event)

@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,8 +106,17 @@ void TestCompareWithDevice::listsDifferencesAndLeavesTheFormAlone()
 
     CompareDialog* dialog = compare(*window);
     QVERIFY2(dialog, qPrintable(info(*window)));
-    QCOMPARE(info(*window), QStringLiteral("Daten erfolgreich gelesen"));
-    QCOMPARE(rows(*dialog->findChild<QTableWidget*>(QStringLiteral("differences"))),
+    // The form was not replaced: the info line says a comparison is shown.
+    QCOMPARE(info(*window), QStringLiteral("Vergleich mit dem Gerät angezeigt"));
+    QVERIFY(dialog->takeButton()->isEnabled());
+    // The list opens whole: every value and every row in view, within the screen.
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("differences"));
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(dialog->screen()->availableGeometry().size().boundedTo(dialog->size()) ==
+            dialog->size());
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(table->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(rows(*table),
              (QStringList{
                  QStringLiteral("Anwesenheitsliste: Melder 5|erwartet|nicht erwartet"),
                  QStringLiteral("HF-Modul: Frequenzkanal|5|0"),
@@ -139,6 +150,7 @@ void TestCompareWithDevice::listsDifferencesAndLeavesTheFormAlone()
     QVERIFY(!dialog->findChild<QTableWidget*>());
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("none"))->text(),
              QStringLiteral("Keine Unterschiede"));
+    QVERIFY(!dialog->takeButton()->isEnabled());
     dialog->closeButton()->click();
     QCOMPARE(info(*window), QStringLiteral("Vergleich mit dem Gerät: keine Unterschiede"));
 }

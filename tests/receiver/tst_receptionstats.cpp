@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 // RK5E's "Empfangsstatistik": opened from the diagnostic window, fed by its run.
@@ -16,6 +18,7 @@ private Q_SLOTS:
     void openerMovesNothing();
     void liveStatisticsOfTheRun();
     void unknownPresenceListJudgesNothing();
+    void fitsScreenAndEscapeCloses();
 };
 
 namespace {
@@ -160,6 +163,37 @@ void TestReceptionStats::unknownPresenceListJudgesNothing()
                  QStringLiteral("Anwesenheitsliste des Empfängers: unbekannt")),
              qPrintable(table->toPlainText()));
     f.click("ButStop");
+}
+
+// On a screen smaller than its timeline (the test's screen is 800 x 600) the
+// window keeps within the screen, its picture and table scrolling inside, so its
+// buttons stay in reach; Escape closes it.
+void TestReceptionStats::fitsScreenAndEscapeCloses()
+{
+    DiagnoseFixture f;
+    f.open();
+    f.click("ButStart");
+    f.receive(frameBytes({2, 0, 5, 1, 10, 20, 0}));
+    f.click("ButStatistik");
+    auto* stats = f.diag->findChild<ReceptionStatsWindow*>(QStringLiteral("Fempfangsstatistik"));
+    QVERIFY(stats && stats->isVisible());
+    const QRect area = stats->screen()->availableGeometry();
+    QVERIFY(area.width() < 1240);
+    QVERIFY2(area.contains(stats->geometry()), qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                                              .arg(stats->width())
+                                                              .arg(stats->height())
+                                                              .arg(stats->x())
+                                                              .arg(stats->y())));
+    for (const char* name : {"ButJson", "ButBild"}) {
+        auto* button = stats->findChild<QPushButton*>(QLatin1String(name));
+        QVERIFY(stats->rect().contains(QRect(button->mapTo(stats, QPoint()), button->size())));
+    }
+    QCOMPARE(stats->findChild<QPushButton*>(QStringLiteral("ButJson"))->text(),
+             QStringLiteral("&JSON speichern…"));
+    stats->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(stats));
+    QTest::keyClick(stats->findChild<QPlainTextEdit*>(QStringLiteral("Tabelle")), Qt::Key_Escape);
+    QTRY_VERIFY(!stats->isVisible());
 }
 
 QTEST_MAIN(TestReceptionStats)
