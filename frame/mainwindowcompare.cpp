@@ -73,11 +73,12 @@ void MainWindowBase::takeDeviceSettings(const ImageArray& device, bool checksumO
         putFocusAside();
     image.EDATA = device;
     imageTaken = true;
-    // The form now holds the faulty image: the info line says so, as after a readout.
-    if (!checksumOk) {
-        const InfoLine shown = checksumError(prof);
-        setInfo(shown.text, shown.colour);
-    }
+    // Taking the device over ends as a readout ends, and the info line says so:
+    // the image read, or its faulty checksum.
+    Outcome read;
+    read.transfer = Transfer::Readout;
+    const InfoLine shown = checksumOk ? infoLine(read, prof) : checksumError(prof);
+    setInfo(shown.text, shown.colour);
     showdata();
 }
 
