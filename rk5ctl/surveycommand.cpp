@@ -48,7 +48,7 @@ heard, info frames, the longest silence (the run's start and end count as its
 edges) and when it began, error frames naming it and the time in error, how
 often d1..d4 changed, a1 and a2 (minimum, maximum, last); for the run its
 frames, fragments dropped by the frame timer and receiver resets. Judged
-against the receiver's "max. Rückmeldezeitraum":
+against the receiver's "Empfangstoleranz pro Melder: Toleranz":
   Fehler   an expected detector never heard, or silent longer than it;
   Hinweis  a detector heard but not expected, or silent longer than half of it.
 Without --expect or --read-config the presence list and the tolerance are

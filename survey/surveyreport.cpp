@@ -131,9 +131,9 @@ QStringList runLines(const Snapshot& s)
                       counted(s.run.fragmentsDropped, "Bruchstück", "Bruchstücke"),
                       counted(s.run.resets, "Empfänger-Reset", "Empfänger-Resets"));
     lines << (s.toleranceSeconds
-                  ? QStringLiteral("Max. Rückmeldezeitraum des Empfängers: %1")
+                  ? QStringLiteral("Empfangstoleranz pro Melder (Empfänger): %1")
                         .arg(toleranceText(*s.toleranceSeconds))
-                  : QStringLiteral("Max. Rückmeldezeitraum des Empfängers: unbekannt oder "
+                  : QStringLiteral("Empfangstoleranz pro Melder (Empfänger): unbekannt oder "
                                    "keine Prüfung"));
     if (!s.expectationKnown)
         lines << QStringLiteral("Anwesenheitsliste des Empfängers: unbekannt; kein Melder wird "

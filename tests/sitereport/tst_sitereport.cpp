@@ -169,7 +169,7 @@ private Q_SLOTS:
         QTest::newRow("run") << "Lauf: 17.12.2026 22:00:00 bis 17.12.2026 22:10:00 (00:10:00), "
                                 "54 Rahmen, 1 Bruchstück vom Rahmen-Timer verworfen, 1 "
                                 "Empfänger-Reset";
-        QTest::newRow("tolerance") << "Max. Rückmeldezeitraum des Empfängers: 60 s";
+        QTest::newRow("tolerance") << "Empfangstoleranz pro Melder (Empfänger): 60 s";
         QTest::newRow("detector 1") << "01 ja ja 22:00:00 22:09:40 30 00:00:20 22:00:00 2 "
                                        "00:01:00 0 010-030 030 020-020 020";
         QTest::newRow("detector 2 silent") << "02 ja ja 22:00:00 22:09:40 20 00:03:40 22:03:00 0 "
