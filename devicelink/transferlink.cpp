@@ -524,67 +524,6 @@ void TransferLink::readStep(std::uint8_t b)
     sendClosingRequest();
 }
 
-// The last cell's reply is in, but a stray byte taken for it would leave the
-// device's own reply still to come, and it may come late. The closing request
-// reads system data byte 0, the device code the block named: its reply must be
-// that code. The device's late reply arrives in its place and does not match;
-// should it happen to match, the closing request's own reply follows it and the
-// quiet wait catches that.
-void TransferLink::sendClosingRequest()
-{
-    confirming = true;
-    transmit(cmdReadSys, 0);
-}
-
-void TransferLink::closingReply(std::uint8_t b)
-{
-    if (b != profile.deviceCode) {
-        disturbed(-1);
-        return;
-    }
-    confirming = false;
-    awaitQuietEnd();
-}
-
-// The last reply is in. A byte that still comes was not asked for: the replies
-// were shifted by one somewhere.
-void TransferLink::awaitQuietEnd()
-{
-    closing = true;
-    armLateByteWait();
-}
-
-// Waits until the line has been quiet for about two round trips after the last
-// request, so that a byte still on its way has had time to arrive.
-void TransferLink::armLateByteWait()
-{
-    const qint64 roundTripMs = roundTrips ? roundTripNs / roundTrips / 1000000 : 0;
-    const qint64 wanted = std::min<qint64>(2 * roundTripMs + quietMs, replyTimeoutMs);
-    control.armQuietTimer(int(std::max<qint64>(wanted - requestClock.elapsed(), 1)));
-}
-
-void TransferLink::finishTransfer()
-{
-    closing = false;
-    if (readMode)
-        finishReadout();
-    else
-        finishVerify();
-}
-
-void TransferLink::finishReadout()
-{
-    ImageArray* const target = compareTarget;
-    (target ? *target : img.EDATA) = img.RXTXData;
-    const bool sound = checksumOk(img.RXTXData, profile);
-    report(outcomeHere(sound ? Outcome::Kind::Ok : Outcome::Kind::ChecksumError));
-    if (!target)
-        host.showdata();
-    closeport();
-    if (target)
-        host.comparisonRead(sound);
-}
-
 void TransferLink::progStep(std::uint8_t b)
 {
     if (sysMode) {
@@ -619,23 +558,4 @@ void TransferLink::verifyStep(std::uint8_t b)
         return;
     }
     sendClosingRequest();
-}
-
-void TransferLink::finishVerify()
-{
-    img.EDATA = img.RXTXData;
-    Outcome o = outcomeHere(Outcome::Kind::Ok);
-    for (int i = 0; i < profile.verifyCount; ++i) {
-        if (img.VDATA[i] != img.EDATA[i])
-            o.cells << i;
-    }
-    if (!verifyEqual(img.VDATA, img.EDATA, profile)) {
-        img.EDATA = img.VDATA;
-        o.kind = Outcome::Kind::VerifyFailed;
-    } else if (!checksumOk(img.EDATA, profile)) {
-        o.kind = Outcome::Kind::ChecksumError;
-    }
-    report(o);
-    host.showdata();
-    closeport();
 }
