@@ -394,7 +394,6 @@ int TransferLink::strayCell() const
 void TransferLink::disturbed(int at)
 {
     strayBeforeRequest = false;
-    disturbedAt = at;
     if (!retried) {
         // Once more from the start: what is still on its way is dropped while the
         // line settles.
@@ -404,7 +403,7 @@ void TransferLink::disturbed(int at)
         begin(current);
         return;
     }
-    fail(Outcome::Kind::Disturbed, disturbedAt);
+    fail(Outcome::Kind::Disturbed, at);
 }
 
 void TransferLink::fail(Outcome::Kind kind, int position)

@@ -156,8 +156,6 @@ private:
     // A byte was waiting when a request went out: it was no reply to it.
     bool strayBeforeRequest = false;
     bool retried = false;
-    // Where the last disturbance was found (-1: not known).
-    int disturbedAt = -1;
     // Round trips of this attempt, for the quiet wait at its end.
     QElapsedTimer requestClock;
     qint64 roundTripNs = 0;

@@ -355,6 +355,14 @@ void showPlaced(QWidget& window, QPoint designed, bool centred, std::optional<QR
                       });
 }
 
+QRect roomOnScreen(const QWidget& near)
+{
+    const QScreen* screen = near.screen();
+    if (!screen)
+        return {};
+    return screen->availableGeometry().marginsRemoved(assumedFrame);
+}
+
 void showPlacedFitting(QWidget& window, QPoint designed, bool centred,
                        std::optional<QRect> available, const std::function<void(QSize)>& fit)
 {

@@ -42,6 +42,11 @@ void showPlaced(QWidget& window, QPoint designed, bool centred,
 void showPlacedFitting(QWidget& window, QPoint designed, bool centred,
                        std::optional<QRect> available, const std::function<void(QSize)>& fit);
 
+// Where a window near `near` may lie on that widget's screen: the screen's
+// available area less the frame a window manager adds, so that a window of at
+// most this size placed inside it lies whole on the screen, title bar included.
+QRect roomOnScreen(const QWidget& near);
+
 // The serial line a program starts with: a real port, traced into a file when
 // the command line says `--trace FILE` (or `--trace=FILE`) or the environment
 // RK5_TRACE=FILE (the command line wins). nullptr means an untraced real port,

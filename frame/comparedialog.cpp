@@ -1,12 +1,12 @@
 #include "comparedialog.h"
 
+#include "appstart.h"
 #include "widgetstyle.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -74,8 +74,7 @@ void CompareDialog::showEvent(QShowEvent* event)
 {
     // Its content's size, within the screen it opens on (less room for the
     // window manager's frame), and wide enough for its title.
-    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
-    const QSize room = shown->availableGeometry().size() - QSize(16, 48);
+    const QSize room = roomOnScreen(parentWidget() ? *parentWidget() : *this).size();
     QFont titleFont = font();
     titleFont.setBold(true);
     const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 140;

@@ -46,9 +46,6 @@ public:
     bool isMarked() const { return !markNote.isEmpty(); }
     // Whether the whole text fits into the field, so none of it is hidden.
     bool showsWholeText() const;
-    // The user has typed into the field since its text was last set by the
-    // program or committed.
-    bool hasPendingText() const { return pending; }
     // Commits a pending text as Enter would; nothing when none is pending.
     void confirmPending();
 
@@ -74,8 +71,10 @@ private:
     QPalette plainPalette; // colours and hint while no mark is shown
     QString plainToolTip;
     bool enterDown = false; // this field received the press of the Enter now held
-    bool pending = false;   // see hasPendingText
-    bool userEdit = false;  // a textChanged that follows belongs to the user's edit
+    // The user has typed into the field since its text was last set by the
+    // program or committed.
+    bool pending = false;
+    bool userEdit = false; // a textChanged that follows belongs to the user's edit
     bool takingBack = false;
 };
 
@@ -97,7 +96,6 @@ public:
     int itemMatching(const QString& text) const;
     // Text typed and not yet taken is taken now, as Enter would.
     void confirmPending() { takeTypedText(); }
-    bool hasPendingText() const { return typed; }
 
 Q_SIGNALS:
     void userChanged(int index);

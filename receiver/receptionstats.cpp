@@ -1,5 +1,6 @@
 #include "receptionstats.h"
 
+#include "appstart.h"
 #include "safesavefile.h"
 #include "surveyreport.h"
 #include "systembeep.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
@@ -84,12 +84,10 @@ void ReceptionStatsWindow::showEvent(QShowEvent* event)
     // window keeps within it (less room for the window manager's frame) and its
     // picture and table scroll.
     if (!event->spontaneous()) {
-        const QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
-        const QRect area = on->availableGeometry();
-        const QSize room = area.size() - QSize(16, 48);
-        resize(QSize(TimelinePicture::width + 40, 760).boundedTo(room));
-        if (!area.contains(QRect(pos(), size())))
-            move(area.topLeft() + QPoint(8, 40));
+        const QRect room = roomOnScreen(parentWidget() ? *parentWidget() : *this);
+        resize(QSize(TimelinePicture::width + 40, 760).boundedTo(room.size()));
+        if (!room.contains(QRect(pos(), size())))
+            move(room.topLeft());
     }
     QWidget::showEvent(event);
     refresh();
