@@ -5,7 +5,9 @@
 #include "qserialportline.h"
 #include "tracingline.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFocusEvent>
 #include <QIcon>
 #include <QLayout>
@@ -361,6 +363,19 @@ QRect roomOnScreen(const QWidget& near)
     if (!screen)
         return {};
     return screen->availableGeometry().marginsRemoved(assumedFrame);
+}
+
+int widthForTitle(const QString& title)
+{
+    QFont face = QApplication::font();
+    face.setBold(true);
+    if (face.pixelSize() > 0)
+        face.setPixelSize(face.pixelSize() * 5 / 4);
+    else
+        face.setPointSizeF(face.pointSizeF() * 1.25);
+    // Icon, three buttons and the label's padding of an ordinary title bar.
+    constexpr int titleBarFurniture = 4 * 24 + 2 * 16;
+    return QFontMetrics(face).horizontalAdvance(title) + titleBarFurniture;
 }
 
 void showPlacedFitting(QWidget& window, QPoint designed, bool centred,

@@ -47,6 +47,12 @@ void showPlacedFitting(QWidget& window, QPoint designed, bool centred,
 // most this size placed inside it lies whole on the screen, title bar included.
 QRect roomOnScreen(const QWidget& near);
 
+// The width a window needs for its title to be read whole in a window manager's
+// title bar: the title in a bold face somewhat larger than the application's,
+// beside the window icon and the close, minimize and maximize buttons, which
+// some window managers draw even for a fixed-size dialog.
+int widthForTitle(const QString& title);
+
 // The serial line a program starts with: a real port, traced into a file when
 // the command line says `--trace FILE` (or `--trace=FILE`) or the environment
 // RK5_TRACE=FILE (the command line wins). nullptr means an untraced real port,

@@ -75,10 +75,7 @@ void CompareDialog::showEvent(QShowEvent* event)
     // Its content's size, within the screen it opens on (less room for the
     // window manager's frame), and wide enough for its title.
     const QSize room = roomOnScreen(parentWidget() ? *parentWidget() : *this).size();
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 140;
-    QSize wanted = sizeHint().expandedTo(QSize(titleWidth, 0));
+    const QSize wanted = sizeHint().expandedTo(QSize(widthForTitle(windowTitle()), 0));
     resize(wanted.boundedTo(room));
     QDialog::showEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "uselectport.h"
 
+#include "appstart.h"
 #include "portlist.h"
 #include "portnames.h"
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -72,7 +74,10 @@ TFSelectPort::TFSelectPort(QWidget* parent)
     setFont(tahoma);
     // Below the list and the button, a line says what is behind the entry under
     // the pointer (or the current port): which adapter, or a simulated port.
-    setFixedSize(217, 301 + deviceLineHeight + 2);
+    // The form is 217 px wide; it grows where a window manager's title bar would
+    // otherwise cut its title, and the button and the device line take the room.
+    const int extra = std::max(0, widthForTitle(windowTitle()) - 217);
+    setFixedSize(217 + extra, 301 + deviceLineHeight + 2);
 
     LBcom = new PortListBox(this);
     LBcom->setObjectName(QStringLiteral("LBcom"));
@@ -84,12 +89,12 @@ TFSelectPort::TFSelectPort(QWidget* parent)
 
     ButCancel = new QPushButton(QStringLiteral("cancel"), this);
     ButCancel->setObjectName(QStringLiteral("ButCancel"));
-    ButCancel->setGeometry(129, 9, 79, 283);
+    ButCancel->setGeometry(129, 9, 79 + extra, 283);
     ButCancel->setFont(boldArial());
 
     LBdevice = new QLabel(this);
     LBdevice->setObjectName(QStringLiteral("LBdevice"));
-    LBdevice->setGeometry(8, 298, 201, deviceLineHeight);
+    LBdevice->setGeometry(8, 298, 201 + extra, deviceLineHeight);
     LBdevice->setWordWrap(true);
     LBdevice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     describer = PortNames::deviceLine;

@@ -1,6 +1,8 @@
 #include "aliasfolder.h"
 #include "uselectport.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -116,7 +118,13 @@ private Q_SLOTS:
         TFSelectPort& dialog = *h.dialog;
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Auswahl COM-Port"));
-        QCOMPARE(dialog.size(), QSize(217, 301 + 50)); // with the device line below
+        QCOMPARE(dialog.height(), 301 + 50); // with the device line below
+        // At least the form's 217 px, and room for the title in a bold face
+        // beside a title bar's icon and three buttons: no window manager cuts it.
+        QVERIFY(dialog.width() >= 217);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 4 * 20);
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         const Qt::WindowFlags flags = dialog.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -130,7 +138,8 @@ private Q_SLOTS:
         QVERIFY(h.list());
         QVERIFY(h.cancel());
         QCOMPARE(h.list()->size(), QSize(113, 283));
-        QCOMPARE(h.cancel()->size(), QSize(79, 283));
+        // The button takes what the title adds to the width.
+        QCOMPARE(h.cancel()->size(), QSize(79 + dialog.width() - 217, 283));
         QVERIFY(h.list()->geometry().right() < h.cancel()->geometry().left());
         QCOMPARE(h.cancel()->text(), QStringLiteral("cancel"));
         for (QWidget* control :
