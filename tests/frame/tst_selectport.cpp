@@ -119,12 +119,14 @@ private Q_SLOTS:
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Auswahl COM-Port"));
         QCOMPARE(dialog.height(), 301 + 50); // with the device line below
-        // At least the form's 217 px, and room for the title in a bold face
-        // beside a title bar's icon and three buttons: no window manager cuts it.
+        // At least the form's 217 px, and room for the title in a bold face a
+        // quarter larger than the application's (openbox cut it at 217 px to
+        // "Auswah… M-Port") beside a title bar's icon and three buttons.
         QVERIFY(dialog.width() >= 217);
         QFont bold = QApplication::font();
         bold.setBold(true);
-        QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 4 * 20);
+        bold.setPointSizeF(bold.pointSizeF() * 1.25);
+        QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 4 * 24);
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         const Qt::WindowFlags flags = dialog.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
