@@ -43,7 +43,6 @@ public:
     // red, with `note` (naming the whole value) as its tooltip in place of the
     // field's hint. An empty note takes the mark away; so does typing.
     void markStoredValue(const QString& note);
-    bool isMarked() const { return !markNote.isEmpty(); }
     // Whether the whole text fits into the field, so none of it is hidden.
     bool showsWholeText() const;
     // Commits a pending text as Enter would; nothing when none is pending.

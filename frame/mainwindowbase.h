@@ -153,7 +153,6 @@ private:
     void buildControls();
     void buildMenu();
     void buildStatusBar();
-    void placeOnDesktop();
     void showLineError(const QString& message);
     void FormClose();
     QStringList BuildFile();
