@@ -16,8 +16,9 @@ struct CellDefault
     std::uint8_t value;
 };
 
-// The constants in which the three programs differ. One constexpr instance per
-// program; nothing selects it at run time.
+// The constants in which the three devices and their programs differ, as far as
+// more than the windows need them. One constexpr instance per device; nothing
+// selects it at run time.
 struct DeviceProfile
 {
     // Device link
@@ -47,16 +48,9 @@ struct DeviceProfile
     const char* openFilter; // "description|pattern|description|pattern"
     const char* saveFilter;
 
-    // Main window
+    // The program that configures the device (its window's look is in
+    // frame/windowprofile.h)
     const char* programName;
-    const char* windowCaption; // UTF-8
-    int clientWidth;
-    int clientHeight;
-    bool centredOnDesktop;
-    int designLeft;
-    int designTop;
-    const char* applicationTitle; // nullptr: the toolkit's default
-    const char* bresetCaption;    // UTF-8
 };
 
 // Progress divisors of the three transfer phases, the same in every tool.
@@ -90,14 +84,6 @@ inline constexpr DeviceProfile receiverProfile{
     .openFilter = "RK5E-Konfiguration (*.e01)|*.e01|alle Dateien (*.*)|*.*",
     .saveFilter = "RKE5-Konfiguration (*.e01)|*.e01|alle Dateien (*.*)|*.*",
     .programName = "RK5E",
-    .windowCaption = "RK5E   - Funksystem Empfänger (Grundgerät) -",
-    .clientWidth = 538,
-    .clientHeight = 597,
-    .centredOnDesktop = true,
-    .designLeft = 0,
-    .designTop = 0,
-    .applicationTitle = nullptr,
-    .bresetCaption = "RESET GERÄT",
 };
 
 inline constexpr DeviceProfile outputUnitProfile{
@@ -125,14 +111,6 @@ inline constexpr DeviceProfile outputUnitProfile{
     .openFilter = "RK5E-DE16-Konfiguration (*.oc1)|*.oc1|alle Dateien (*.*)|*.*",
     .saveFilter = "RK5E-DE16-Konfiguration (*.oc1)|*.oc1|alle Dateien (*.*)|*.*",
     .programName = "RK5E_DE16",
-    .windowCaption = "RK5E-DE16 - Funkempfänger Direktausgabe -",
-    .clientWidth = 523,
-    .clientHeight = 655,
-    .centredOnDesktop = false,
-    .designLeft = 199,
-    .designTop = 109,
-    .applicationTitle = "RK5E_DE16",
-    .bresetCaption = "RESET GERÄT",
 };
 
 inline constexpr DeviceProfile detectorProfile{
@@ -161,12 +139,4 @@ inline constexpr DeviceProfile detectorProfile{
     .openFilter = "RK5M-Konfiguration (*.m01)|*.m01|alle Dateien (*.*)|*.*",
     .saveFilter = "RKM5-Konfiguration (*.m01)|*.m01|alle Dateien (*.*)|*.*",
     .programName = "TLWX22",
-    .windowCaption = "RK5M   - Funksystem Melder (standard) -",
-    .clientWidth = 758,
-    .clientHeight = 519,
-    .centredOnDesktop = false,
-    .designLeft = 71,
-    .designTop = 50,
-    .applicationTitle = nullptr,
-    .bresetCaption = "RESET",
 };

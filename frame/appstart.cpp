@@ -4,6 +4,7 @@
 #include "platformservices.h"
 #include "qserialportline.h"
 #include "tracingline.h"
+#include "windowprofile.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -153,7 +154,7 @@ QString programHelp(const DeviceProfile& profile)
     const QString name = QLatin1String(profile.programName);
     // The caption without the program's name and its dashes: "RK5E - Funksystem
     // Empfänger (Grundgerät) -" says "Funksystem Empfänger (Grundgerät)".
-    QString device = QString::fromUtf8(profile.windowCaption).simplified();
+    QString device = QString::fromUtf8(windowProfileOf(profile).windowCaption).simplified();
     static const QRegularExpression caption(QStringLiteral("^\\S+ - (.*) -$"));
     if (const QRegularExpressionMatch match = caption.match(device); match.hasMatch())
         device = match.captured(1);
@@ -294,8 +295,8 @@ SerialLine* programSerialLine(const QStringList& arguments, QString& error)
 
 void prepareApplication(const DeviceProfile& profile)
 {
-    QCoreApplication::setApplicationName(
-        QLatin1String(profile.applicationTitle ? profile.applicationTitle : profile.programName));
+    const char* title = windowProfileOf(profile).applicationTitle;
+    QCoreApplication::setApplicationName(QLatin1String(title ? title : profile.programName));
     // Fusion honours the forms' colours on every desktop.
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
@@ -322,8 +323,8 @@ bool installGermanQtTexts()
 
 QPoint firstPlace(const QSize& frameSize, const QRect& available, const DeviceProfile& profile)
 {
-    return firstPlace(frameSize, available, {profile.designLeft, profile.designTop},
-                      profile.centredOnDesktop);
+    const WindowProfile& look = windowProfileOf(profile);
+    return firstPlace(frameSize, available, {look.designLeft, look.designTop}, look.centredOnDesktop);
 }
 
 QPoint firstPlace(const QSize& frameSize, const QRect& available, QPoint designed, bool centred)
@@ -341,7 +342,8 @@ void showMainWindow(QMainWindow& window, const DeviceProfile& profile,
                     std::optional<QRect> available)
 {
     window.adjustSize();
-    showPlacedFitting(window, {profile.designLeft, profile.designTop}, profile.centredOnDesktop,
+    const WindowProfile& look = windowProfileOf(profile);
+    showPlacedFitting(window, {look.designLeft, look.designTop}, look.centredOnDesktop,
                       available, [&window](const QSize& room) { fitMainWindow(window, room); });
 }
 

@@ -10,6 +10,7 @@
 #include "systembeep.h"
 #include "uselectport.h"
 #include "widgetstyle.h"
+#include "windowprofile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -62,7 +63,7 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
     : QMainWindow(parent), prof(profile), line(serialLine ? serialLine : new QSerialPortLine)
 {
     setObjectName(QLatin1String(profile.programName));
-    setWindowTitle(QString::fromUtf8(profile.windowCaption));
+    setWindowTitle(QString::fromUtf8(windowProfileOf(profile).windowCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -139,8 +140,9 @@ void MainWindowBase::buildMenu()
 
 void MainWindowBase::buildControls()
 {
-    const int w = prof.clientWidth;
-    const int contentHeight = prof.clientHeight - statusBarHeight;
+    const WindowProfile& look = windowProfileOf(prof);
+    const int w = look.clientWidth;
+    const int contentHeight = look.clientHeight - statusBarHeight;
     auto* client = named(new QWidget(this), "client");
     client->setFixedSize(w, contentHeight);
     setCentralWidget(client);
@@ -232,7 +234,7 @@ void MainWindowBase::buildControls()
          {std::tuple{&LeseButton, "LeseButton", QStringLiteral("Auslesen"), WidgetStyle::green},
           std::tuple{&ProgButton, "ProgButton", QStringLiteral("Programmieren"),
                      WidgetStyle::green},
-          std::tuple{&Breset, "Breset", QString::fromUtf8(prof.bresetCaption), WidgetStyle::red}})
+          std::tuple{&Breset, "Breset", QString::fromUtf8(look.bresetCaption), WidgetStyle::red}})
         *button = transferButton(client, name, text, colour);
     connect(LeseButton, &QPushButton::clicked, this, &MainWindowBase::LeseButtonClick);
     connect(ProgButton, &QPushButton::clicked, this, &MainWindowBase::ProgButtonClick);
@@ -261,7 +263,7 @@ QPlainTextEdit* MainWindowBase::systemListing()
     if (sysmemo)
         return sysmemo;
     sysmemo = named(new QPlainTextEdit(Panel1->parentWidget()), "sysmemo");
-    sysmemo->setGeometry(prof.clientWidth + 8, panelTop, 160, 300);
+    sysmemo->setGeometry(windowProfileOf(prof).clientWidth + 8, panelTop, 160, 300);
     sysmemo->setFrameShape(QFrame::NoFrame);
     sysmemo->setFont(WidgetStyle::font(Face::Courier, 11));
     sysmemo->setFocusPolicy(Qt::NoFocus);
@@ -282,8 +284,9 @@ QPlainTextEdit* MainWindowBase::fileListing()
 void MainWindowBase::placeButtonRow()
 {
     constexpr int buttonWidth = 104;
-    const int w = prof.clientWidth;
-    const int buttonsTop = prof.clientHeight - statusBarHeight - 40;
+    const WindowProfile& look = windowProfileOf(prof);
+    const int w = look.clientWidth;
+    const int buttonsTop = look.clientHeight - statusBarHeight - 40;
     int x = margin;
     for (QPushButton* button : {LeseButton, ProgButton, Breset}) {
         if (button->parentWidget() != centralWidget())

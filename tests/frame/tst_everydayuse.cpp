@@ -2,6 +2,7 @@
 #include "elidedlabel.h"
 #include "fakeplatform.h"
 #include "toolwindows.h"
+#include "windowprofile.h"
 
 #include <QDialogButtonBox>
 #include <QMainWindow>
@@ -130,7 +131,7 @@ void TestEverydayUse::longFileNameKeepsWindowSize()
 
     QApplication::processEvents();
     QCOMPARE(t.window->size(), before);
-    QCOMPARE(t.window->size().width(), receiverProfile.clientWidth);
+    QCOMPARE(t.window->size().width(), receiverWindow.clientWidth);
     auto* panel = t.control<ElidedLabel>("SB1Panel1");
     QCOMPARE(panel->text(), name);
     QCOMPARE(panel->toolTip(), name);
@@ -270,7 +271,8 @@ void TestEverydayUse::smallScreenScrollsClientArea()
     // The frame the placement leaves room for: a title bar and thin borders.
     const QRect frame(w.pos(), w.size().grownBy({4, 30, 4, 4}));
     QVERIFY(available.contains(frame));
-    QCOMPARE(client->size(), QSize(profile.clientWidth, profile.clientHeight - 19));
+    const WindowProfile& look = windowProfileOf(profile);
+    QCOMPARE(client->size(), QSize(look.clientWidth, look.clientHeight - 19));
     auto* scroll = w.findChild<QScrollArea*>(QStringLiteral("clientScroll"));
     QCOMPARE(bool(scroll), scrolls);
     if (!scrolls) {

@@ -1,6 +1,7 @@
 #include "fakeplatform.h"
 #include "toolwindows.h"
 #include "udiagnose.h"
+#include "windowprofile.h"
 
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -56,8 +57,9 @@ void TestMainWindows::startState()
     QVERIFY(QTest::qWaitForWindowActive(&w));
 
     QCOMPARE(w.windowTitle(), caption);
-    QCOMPARE(w.centralWidget()->width(), profile.clientWidth);
-    QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), profile.clientHeight);
+    QCOMPARE(w.centralWidget()->width(), windowProfileOf(profile).clientWidth);
+    QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(),
+             windowProfileOf(profile).clientHeight);
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
 
     QCOMPARE(t.text("info"), QString());

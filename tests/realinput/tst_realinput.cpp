@@ -4,6 +4,7 @@
 #include "outputsettings.h"
 #include "testdata.h"
 #include "toolwindows.h"
+#include "windowprofile.h"
 
 #include <QDeadlineTimer>
 #include <QFileDialog>
@@ -338,8 +339,8 @@ void TestRealInput::windowFitsScreen()
         QVERIFY(!scroll);
         QCOMPARE(w->size(), natural);
         QCOMPARE(w->centralWidget(), client);
-        QCOMPARE(client->width(), profile.clientWidth);
-        QCOMPARE(client->height() + w->statusBar()->height(), profile.clientHeight);
+        QCOMPARE(client->width(), windowProfileOf(profile).clientWidth);
+        QCOMPARE(client->height() + w->statusBar()->height(), windowProfileOf(profile).clientHeight);
         const QPoint place = firstPlace(frame.size(), area, profile);
         // Placed before the window manager told its frame, with room for a
         // larger one: within that difference of the place.
@@ -354,7 +355,8 @@ void TestRealInput::windowFitsScreen()
 
     QVERIFY(scroll);
     QCOMPARE(scroll->widget(), client);
-    QCOMPARE(client->size(), QSize(profile.clientWidth, profile.clientHeight - 19));
+    const WindowProfile& look = windowProfileOf(profile);
+    QCOMPARE(client->size(), QSize(look.clientWidth, look.clientHeight - 19));
     QVERIFY(w->statusBar()->isVisible());
     // Scrolled down by the wheel over the form, not over a control that takes it.
     const QStringList overVersion = atCentre(t->control<QWidget>("VLabel"));
