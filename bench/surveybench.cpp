@@ -30,14 +30,14 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct BenchHost : DiagHost
+struct BenchHost : DiagControl, DiagHost
 {
     void startFrameTimer() override {}
     void stopFrameTimer() override {}
     Diag::DiagOptions options() const override { return {}; }
-    void flashIndicator() override {}
-    void writeline(int) override {}
-    void appendLog(const QString& line) override
+    void rxSignal() override {}
+    void rowChanged(int) override {}
+    void logLine(const QString& line) override
     {
         pending += line.toLatin1();
         pending += "\r\n";
@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     stats.setExpected(expected);
     stats.setTolerance(600);
     BenchHost host;
-    DiagStream stream(host);
-    stream.listener = &stats;
+    DiagStream stream(host, host);
+    stream.setListener(&stats);
     GeneratorFeed feed(GeneratorFeed::maxFramesPerSecond, {1, 2, 3, 4, 5, 6, 7, 8});
 
     const qint64 start = QDateTime(QDate(2026, 12, 17), QTime(18, 0)).toMSecsSinceEpoch();

@@ -4,51 +4,46 @@ using namespace Diag;
 
 void DiagStream::receive(std::uint8_t byte)
 {
-    if (framePos == 0) {
+    if (pos == 0) {
         if (byte < ErrorFrame || byte > SystemFrame)
             return;
         frameData[0] = byte;
-        framePos = 1;
-        host.startFrameTimer();
+        pos = 1;
+        control.startFrameTimer();
         return;
     }
     // Only the second byte has to come in time; a frame that stalls later stays
     // open until the next bytes complete it.
-    host.stopFrameTimer();
-    frameData[std::size_t(framePos)] = byte;
-    if (++framePos < frameLength)
+    control.stopFrameTimer();
+    frameData[std::size_t(pos)] = byte;
+    if (++pos < frameLength)
         return;
-    framePos = 0;
+    pos = 0;
     processFrame();
 }
 
 void DiagStream::frameTimeout()
 {
-    host.stopFrameTimer();
-    host.appendLog(stringTimeoutLine);
-    framePos = 0;
-    if (listener)
-        listener->fragmentDropped(host.now());
+    control.stopFrameTimer();
+    host.logLine(stringTimeoutLine);
+    pos = 0;
+    if (ear)
+        ear->fragmentDropped(control.now());
 }
 
 void DiagStream::startRun(const QDateTime& now, bool relativeStamps)
 {
-    framePos = 0;
+    pos = 0;
     stampBase = relativeStamps ? now : QDateTime();
-    runStart = now;
-}
-
-QString DiagStream::lineOf(const Frame& frame, bool showTime) const
-{
-    return lineAt(frame, showTime ? host.now() : QDateTime());
+    started = now;
 }
 
 QString DiagStream::lineAt(const Frame& frame, const QDateTime& now) const
 {
     QString line;
     if (now.isValid()) {
-        line = stampBase.isValid() ? elapsedText(stampBase, now, formats)
-                                   : timeText(now.time(), formats);
+        line = stampBase.isValid() ? elapsedText(stampBase, now, timeFormats)
+                                   : timeText(now.time(), timeFormats);
         line += QStringLiteral(": ");
     }
     return line + frameText(frame);
@@ -58,23 +53,23 @@ void DiagStream::processFrame()
 {
     // A copy: the host's handlers may see the next frame start in frameData.
     const Frame frame = frameData;
-    const DiagOptions opts = host.options();
+    const DiagOptions opts = control.options();
     if (opts.rxSignal)
-        host.flashIndicator();
+        host.rxSignal();
 
     if (frame[0] == ErrorFrame) {
-        if (const int first = records.applyError(frame))
+        if (const int first = diagRecords.applyError(frame))
             for (int n = first; n <= detectorCount; ++n)
-                host.writeline(n);
+                host.rowChanged(n);
     } else if (frame[0] == InfoFrame) {
-        if (records.applyInfo(frame))
-            host.writeline(frame[2]);
+        if (diagRecords.applyInfo(frame))
+            host.rowChanged(frame[2]);
     }
 
     // One reading of the clock: the line's stamp and the listener see the same time.
-    const QDateTime at = opts.showTime || listener ? host.now() : QDateTime();
-    if (passesFilter(frame, opts, records))
-        host.appendLog(lineAt(frame, opts.showTime ? at : QDateTime()));
-    if (listener)
-        listener->frameDone(frame, at);
+    const QDateTime at = opts.showTime || ear ? control.now() : QDateTime();
+    if (passesFilter(frame, opts, diagRecords))
+        host.logLine(lineAt(frame, opts.showTime ? at : QDateTime()));
+    if (ear)
+        ear->frameDone(frame, at);
 }

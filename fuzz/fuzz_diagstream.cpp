@@ -19,15 +19,15 @@
 
 namespace {
 
-class Host : public DiagHost
+class Host : public DiagControl, public DiagHost
 {
 public:
     void startFrameTimer() override { timerRunning = true; }
     void stopFrameTimer() override { timerRunning = false; }
     Diag::DiagOptions options() const override { return opts; }
-    void flashIndicator() override {}
-    void writeline(int detector) override { FUZZ_CHECK(detector >= 1 && detector <= 32); }
-    void appendLog(const QString& line) override
+    void rxSignal() override {}
+    void rowChanged(int detector) override { FUZZ_CHECK(detector >= 1 && detector <= 32); }
+    void logLine(const QString& line) override
     {
         FUZZ_CHECK(!line.contains(u'\n') && !line.contains(u'\r'));
         ++lines;
@@ -59,8 +59,8 @@ Diag::DiagOptions optionsFrom(std::uint8_t bits)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Host host;
-    DiagStream stream(host);
-    stream.formats = {QStringLiteral("HH:mm:ss"), QStringLiteral("dd.MM.yyyy")};
+    DiagStream stream(host, host);
+    stream.setFormats({QStringLiteral("HH:mm:ss"), QStringLiteral("dd.MM.yyyy")});
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t op = data[i];
         const std::uint8_t arg = i + 1 < size ? data[i + 1] : 0;
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++i;
             break;
         case 0xF2:
-            stream.records.toggleLogMark(arg % 34);
+            stream.records().toggleLogMark(arg % 34);
             ++i;
             break;
         case 0xF3:
@@ -90,22 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stream.receive(op);
             break;
         }
-        FUZZ_CHECK(stream.framePos >= 0 && stream.framePos < Diag::frameLength);
-        if (stream.framePos == 1)
+        FUZZ_CHECK(stream.framePos() >= 0 && stream.framePos() < Diag::frameLength);
+        if (stream.framePos() == 1)
             FUZZ_CHECK(host.timerRunning);
-        if (stream.framePos >= 2)
+        if (stream.framePos() >= 2)
             FUZZ_CHECK(!host.timerRunning);
         for (int n = 1; n <= Diag::detectorCount; ++n)
-            FUZZ_CHECK(stream.records.now(n).present <= 1);
+            FUZZ_CHECK(stream.records().now(n).present <= 1);
     }
 
     // The adoption writes the present detectors, and nothing else, into the list.
     ImageArray image;
     image.fill(0xA5);
     const ImageArray before = image;
-    stream.records.adoptPresent(image);
+    stream.records().adoptPresent(image);
     for (int n = 1; n <= Diag::detectorCount; ++n)
-        FUZZ_CHECK(ReceiverSettings::isExpected(image, n) == (stream.records.now(n).present != 0));
+        FUZZ_CHECK(ReceiverSettings::isExpected(image, n) ==
+                   (stream.records().now(n).present != 0));
     for (int cell = 0; cell < int(image.size()); ++cell) {
         if (cell < 32 || cell > 35)
             FUZZ_CHECK(image[cell] == before[cell]);

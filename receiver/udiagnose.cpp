@@ -28,7 +28,6 @@ namespace {
 
 constexpr int clientWidth = 1016;
 constexpr int clientHeight = 601;
-constexpr int frameTimeoutMs = 50;
 constexpr int indicatorMs = 50;
 const QColor indicatorOn{255, 255, 0};
 
@@ -54,14 +53,15 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
 
     line->setParent(nullptr);
     line->setObjectName(QStringLiteral("RS232"));
-    connect(line.get(), &SerialLine::charactersReceived, this, &TFdiagnose::RS232DataRecived);
-    // Queued: no message may open while a handler of the line is running.
-    connect(line.get(), &SerialLine::lineError, this, &TFdiagnose::RS232LineError,
-            Qt::QueuedConnection);
 
-    stream.listener = &statistics;
-    timeoutstring = stoppedTimer(this, "timeoutstring", frameTimeoutMs);
-    connect(timeoutstring, &QTimer::timeout, this, &TFdiagnose::timeoutstringTimer);
+    run.setClock([] { return platform().now(); });
+    run.setListener(&statistics);
+    connect(&run, &DiagRun::rxSignal, this, &TFdiagnose::flashIndicator);
+    connect(&run, &DiagRun::rowChanged, this, &TFdiagnose::writeline);
+    connect(&run, &DiagRun::logLine, this, &TFdiagnose::appendLog);
+    connect(&run, &DiagRun::lineLost, this, &TFdiagnose::runLost);
+    connect(&run, &DiagRun::idleLineError, this,
+            [this](const QString& message) { platform().showError(this, windowTitle(), message); });
     LEDtimer = stoppedTimer(this, "LEDtimer", indicatorMs);
     connect(LEDtimer, &QTimer::timeout, this, &TFdiagnose::LEDtimerTimer);
 
@@ -74,6 +74,14 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
     // Lay the controls out now, not at the first showing: the window is created
     // hidden at start and its controls must have their sizes from then on.
     layout()->activate();
+    // The run reads the options at every frame, "Kommandos" at START and STOP
+    // and "relativ" at START: each change of a box goes to it at once.
+    const QList<QAbstractButton*> optionControls{CBshowerror, CBshowdata, RBall,     RBlog,
+                                                 CBanders,    CBdig,      CBana,     CBshowtime,
+                                                 RBabsolut,   RBrelativ,  CBcommand, LEDon};
+    for (QAbstractButton* option : optionControls)
+        connect(option, &QAbstractButton::toggled, this, &TFdiagnose::takeOptions);
+    takeOptions();
     FormCreate();
 }
 
@@ -89,7 +97,7 @@ TFdiagnose::~TFdiagnose()
 void TFdiagnose::FormCreate()
 {
     Tanwesend->applyLayout();
-    stream.records.reset();
+    run.records().reset();
     ButStart->setEnabled(true);
     ButStop->setEnabled(false);
 }
@@ -97,7 +105,7 @@ void TFdiagnose::FormCreate()
 void TFdiagnose::FormShow()
 {
     ButStart->setFocus();
-    stream.records.loadExpected(main.image.EDATA);
+    run.records().loadExpected(main.image.EDATA);
     rewriteRows();
     setIndicator(false);
     LEDtimer->stop();
@@ -171,17 +179,13 @@ void TFdiagnose::keyPressEvent(QKeyEvent* event)
 
 bool TFdiagnose::running() const
 {
-    return ButStop->isEnabled();
+    return run.running();
 }
 
 bool TFdiagnose::setupport()
 {
-    line->close();
-    if (!line->open())
-        return false;
-    // What waited on the line before the run is not part of it.
-    line->clearInput();
-    return true;
+    QString why;
+    return run.openLine(why);
 }
 
 void TFdiagnose::ButStartClick()
@@ -196,14 +200,9 @@ void TFdiagnose::ButStartClick()
     }
     setInfo(QStringLiteral("Daten werden eingelesen an ") + port);
     Mdata->followEnd();
-    const QDateTime start = now();
     ButStart->setEnabled(false);
     ButStop->setEnabled(true);
     ButStop->setFocus();
-    if (CBcommand->isChecked())
-        appendLog(startLine(start, stream.formats, main.profile().versionMajor,
-                            main.profile().versionMinor));
-    stream.startRun(start, RBrelativ->isChecked());
     // Only a presence list that came from the receiver or a file says what the
     // site expects; the defaults of a fresh start would make every detector
     // heard an unexpected one.
@@ -213,34 +212,30 @@ void TFdiagnose::ButStartClick()
         statistics.forgetExpected();
         statistics.setTolerance(std::nullopt);
     }
-    statistics.start(start.toMSecsSinceEpoch());
+    run.start();
 }
 
 void TFdiagnose::ButStopClick()
 {
-    line->close();
+    run.stop();
+    showStopped();
+}
+
+void TFdiagnose::showStopped()
+{
     ButStart->setEnabled(true);
     ButStart->setFocus();
     ButStop->setEnabled(false);
-    const QDateTime end = now();
-    if (CBcommand->isChecked())
-        appendLog(endLine(end, stream.runStart, stream.formats));
-    statistics.end(end.toMSecsSinceEpoch());
     setInfo(QStringLiteral("Warte auf Befehl START ..."));
 }
 
-void TFdiagnose::RS232LineError(const QString& message)
+void TFdiagnose::runLost(const QString& cause)
 {
-    if (!running()) {
-        platform().showError(this, windowTitle(), message);
-        return;
-    }
-    // The line is gone (adapter pulled, device end closed): nothing more can
-    // arrive, so the run ends as STOP ends it, and the info line tells why.
-    ButStopClick();
+    // The run has ended as STOP ends it; the info line tells why.
+    showStopped();
     setInfo(QStringLiteral("!!! Verbindung zu ") + line->portName() +
                 QStringLiteral(" verloren !!!"),
-            message, true);
+            cause, true);
 }
 
 void TFdiagnose::setInfo(const QString& text, const QString& cause, bool failure)
@@ -273,27 +268,19 @@ void TFdiagnose::setDetail(const QString& text, bool failure)
 
 void TFdiagnose::RS232DataRecived()
 {
-    // Only an open port delivers bytes; a notice that arrives after STOP finds none.
-    if (!line->isOpen())
-        return;
-    std::uint8_t byte = 0;
-    while (line->readByte(byte))
-        stream.receive(byte);
+    run.receive();
 }
 
 void TFdiagnose::timeoutstringTimer()
 {
-    stream.frameTimeout();
+    run.frameTimeout();
 }
 
-void TFdiagnose::startFrameTimer()
+void TFdiagnose::takeOptions()
 {
-    timeoutstring->start();
-}
-
-void TFdiagnose::stopFrameTimer()
-{
-    timeoutstring->stop();
+    run.setOptions(options());
+    run.setCommands(CBcommand->isChecked());
+    run.setRelativeStamps(RBrelativ->isChecked());
 }
 
 DiagOptions TFdiagnose::options() const
@@ -308,11 +295,6 @@ DiagOptions TFdiagnose::options() const
     o.digital = CBdig->isChecked();
     o.analog = CBana->isChecked();
     return o;
-}
-
-QDateTime TFdiagnose::now() const
-{
-    return platform().now();
 }
 
 void TFdiagnose::flashIndicator()
@@ -351,7 +333,7 @@ void TFdiagnose::TanwesendSelectCell(int column, int row)
 {
     if (column != logColumn || !DiagRecords::isDetector(row))
         return;
-    stream.records.toggleLogMark(row);
+    run.records().toggleLogMark(row);
     writeline(row);
 }
 
@@ -363,7 +345,7 @@ void TFdiagnose::ButUebernahmeClick()
         systemBeep();
         return;
     }
-    stream.records.adoptPresent(main.image.EDATA);
+    run.records().adoptPresent(main.image.EDATA);
     main.showdata();
     FormShow();
     ButExit->setFocus();

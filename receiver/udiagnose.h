@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagstream.h"
+#include "diagrun.h"
 #include "platformservices.h"
 #include "surveystats.h"
 
@@ -26,8 +26,10 @@ class SerialLine;
 // receiver's diagnostic frames between START and STOP, shows the detectors in
 // the presence table, writes the log and takes the heard detectors into the
 // main window's presence list. Created once at program start and shown modally
-// from the main window's menu; closing hides it.
-class TFdiagnose : public QWidget, private DiagHost
+// from the main window's menu; closing hides it. START and STOP drive the one
+// diagnostic run (DiagRun), which rk5ctl listen drives too; the window shows
+// what it tells and hands it the options of its check boxes.
+class TFdiagnose : public QWidget
 {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
     ~TFdiagnose() override;
 
     SerialLine& RS232() const { return *line; }
-    const Diag::DiagRecords& records() const { return stream.records; }
+    const Diag::DiagRecords& records() const { return run.records(); }
     // The reception statistics of the current run (reset at START).
     const Survey::Statistics& receptionStatistics() const { return statistics; }
 
@@ -62,11 +64,12 @@ public Q_SLOTS:
     void ButUebernahmeClick();
     void ButStatistikClick();
     void LEDtimerTimer();
+    // The run's rules for the frame timer and the line's receive event, which
+    // the run is wired to itself.
     void timeoutstringTimer();
     void RS232DataRecived();
-    void RS232LineError(const QString& message);
     void TanwesendSelectCell(int column, int row);
-    void writeline(int line) override;
+    void writeline(int line);
 
 protected:
     bool event(QEvent* event) override;
@@ -76,13 +79,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // DiagHost
-    void startFrameTimer() override;
-    void stopFrameTimer() override;
-    Diag::DiagOptions options() const override;
-    void flashIndicator() override;
-    void appendLog(const QString& text) override;
-    QDateTime now() const override;
+    // What the run tells.
+    void flashIndicator();
+    void appendLog(const QString& text);
+    void runLost(const QString& cause);
+    // The check boxes' options into the run, at every change.
+    void takeOptions();
+    Diag::DiagOptions options() const;
 
     void buildForm();
     QWidget* buildOptions();
@@ -94,12 +97,14 @@ private:
     void setDetail(const QString& text, bool failure);
     void logSaved(bool ok, const QString& path, const QString& cause, qsizetype lines);
     void showDiskState(bool failing, const QString& cause);
+    // START enabled and focused, STOP disabled, the info line waiting.
+    void showStopped();
     void rewriteRows();
     bool running() const;
 
     MainWindowBase& main;
     std::unique_ptr<SerialLine> line;
-    DiagStream stream{*this};
+    DiagRun run{*line, this};
     Survey::Statistics statistics;
     ReceptionStatsWindow* statsWindow = nullptr;
 
@@ -132,7 +137,6 @@ private:
     QLabel* LEDRX = nullptr;
     QCheckBox* LEDon = nullptr;
     QPushButton* ButExit = nullptr;
-    QTimer* timeoutstring = nullptr;
     QTimer* LEDtimer = nullptr;
     QButtonGroup* filterGroup = nullptr;
     QButtonGroup* stampGroup = nullptr;

@@ -81,7 +81,7 @@ void TFdiagnose::buildForm()
     const QFont controlFont = WidgetStyle::font(Face::Arial, 12);
 
     Anwesenheitspanel = panel(this, "Anwesenheitspanel");
-    Tanwesend = named(new PresenceGrid(stream.records, Anwesenheitspanel), "Tanwesend");
+    Tanwesend = named(new PresenceGrid(run.records(), Anwesenheitspanel), "Tanwesend");
     Tanwesend->applyLayout();
     // Full height where the screen has room; on a small screen the rows scroll.
     Tanwesend->setFixedWidth(Tanwesend->fullSize().width());

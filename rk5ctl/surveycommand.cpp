@@ -1,7 +1,7 @@
 #include "surveycommand.h"
 
 #include "ctloptions.h"
-#include "diagrunner.h"
+#include "diagrun.h"
 #include "exitstatus.h"
 #include "linksession.h"
 #include "logsurvey.h"
@@ -515,26 +515,28 @@ int runListenCommand(const QStringList& arguments)
     LogWriter log;
     QSerialPortLine line;
     line.setPortName(port);
-    DiagRunner runner(line, stats);
+    DiagRun run(line);
+    run.setListener(&stats);
     if (timeScale != 1) {
         // The site's time: from the start on, it passes timeScale times faster.
-        runner.clock = [timeScale, origin = QDateTime::currentDateTime(),
-                        elapsed = std::make_shared<QElapsedTimer>()] {
+        run.setClock([timeScale, origin = QDateTime::currentDateTime(),
+                      elapsed = std::make_shared<QElapsedTimer>()] {
             if (!elapsed->isValid())
                 elapsed->start();
             return origin.addMSecs(qint64(double(elapsed->elapsed()) * timeScale));
-        };
+        });
     }
-    runner.logOptions = options;
-    runner.commands = !isSet("no-commands");
-    runner.relativeStamps = isSet("relative");
-    runner.setLogMarks(marks);
-    QObject::connect(&runner, &DiagRunner::logLine, &log, &LogWriter::append);
+    run.setOptions(options);
+    run.setCommands(!isSet("no-commands"));
+    run.setRelativeStamps(isSet("relative"));
+    for (int n = 1; n <= Diag::detectorCount; ++n)
+        run.records().now(n).logMark = marks[std::size_t(n)] ? 1 : 0;
+    QObject::connect(&run, &DiagRun::logLine, &log, &LogWriter::append);
 
     QEventLoop loop;
     ExitStatus ending = ExitStatus::Ok;
     QString lostCause;
-    QObject::connect(&runner, &DiagRunner::lineLost, &loop, [&](const QString& cause) {
+    QObject::connect(&run, &DiagRun::lineLost, &loop, [&](const QString& cause) {
         ending = ExitStatus::PortError;
         lostCause = cause;
         loop.quit();
@@ -561,7 +563,7 @@ int runListenCommand(const QStringList& arguments)
 #endif
 
     // The port first: one that will not open leaves the log as it was.
-    if (!runner.openLine(why)) {
+    if (!run.openLine(why)) {
         print(stderr, QStringLiteral("!!! Fehler bei Öffnen von %1 !!!\n%2\n").arg(port, why));
         if (const QString hint = portNameHint(port); !hint.isEmpty())
             print(stderr, hint + QLatin1Char('\n'));
@@ -571,7 +573,7 @@ int runListenCommand(const QStringList& arguments)
         line.close();
         return fail(QStringLiteral("Log %1: %2").arg(logFile, why), ExitStatus::FileError);
     }
-    runner.start();
+    run.start();
     QTimer endTimer;
     endTimer.setSingleShot(true);
     // A coarse timer may end an 8-hour run minutes early.
@@ -583,7 +585,7 @@ int runListenCommand(const QStringList& arguments)
     QTimer statusTimer;
     statusTimer.setInterval(1000);
     QObject::connect(&statusTimer, &QTimer::timeout, &loop,
-                     [&] { status.show(stats.snapshot(runner.clock().toMSecsSinceEpoch())); });
+                     [&] { status.show(stats.snapshot(run.now().toMSecsSinceEpoch())); });
     if (status.active())
         statusTimer.start();
 
@@ -591,7 +593,7 @@ int runListenCommand(const QStringList& arguments)
 
     statusTimer.stop();
     status.clear();
-    runner.stop();
+    run.stop();
     log.close();
     if (!lostCause.isEmpty())
         print(stderr,

@@ -167,6 +167,16 @@ void Statistics::fragmentDropped(const QDateTime& at)
     fragment(at.toMSecsSinceEpoch());
 }
 
+void Statistics::runStarted(const QDateTime& at)
+{
+    start(at.toMSecsSinceEpoch());
+}
+
+void Statistics::runEnded(const QDateTime& at)
+{
+    end(at.toMSecsSinceEpoch());
+}
+
 void Statistics::fragment(Msecs at)
 {
     if (!running())

@@ -141,6 +141,8 @@ public:
     // DiagListener
     void frameDone(const Diag::Frame& frame, const QDateTime& at) override;
     void fragmentDropped(const QDateTime& at) override;
+    void runStarted(const QDateTime& at) override;
+    void runEnded(const QDateTime& at) override;
 
     // `at` on the clock that stamps the frames.
     Snapshot snapshot(Msecs at) const { return snapshotAt(std::max(at + clockShift, lastEvent)); }

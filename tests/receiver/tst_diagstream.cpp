@@ -34,7 +34,7 @@ const TimeFormats fixedFormats{QStringLiteral("HH:mm:ss"), QStringLiteral("dd.MM
 const QDateTime tenFifteen(QDate(2026, 12, 17), QTime(10, 15, 2));
 
 // The window's side of the stream, recording what the stream asks for.
-struct FakeHost : DiagHost
+struct FakeHost : DiagControl, DiagHost
 {
     void startFrameTimer() override
     {
@@ -43,9 +43,9 @@ struct FakeHost : DiagHost
     }
     void stopFrameTimer() override { timerRunning = false; }
     DiagOptions options() const override { return opts; }
-    void flashIndicator() override { ++flashes; }
-    void writeline(int detector) override { rows << detector; }
-    void appendLog(const QString& line) override { log << line; }
+    void rxSignal() override { ++flashes; }
+    void rowChanged(int detector) override { rows << detector; }
+    void logLine(const QString& line) override { log << line; }
     QDateTime now() const override { return clock; }
 
     void forget()
@@ -67,14 +67,14 @@ struct FakeHost : DiagHost
 
 struct Fixture
 {
-    Fixture() { stream.formats = fixedFormats; }
+    Fixture() { stream.setFormats(fixedFormats); }
     void feed(const QByteArray& data)
     {
         for (const char b : data)
             stream.receive(std::uint8_t(b));
     }
     FakeHost host;
-    DiagStream stream{host};
+    DiagStream stream{host, host};
 };
 
 QList<int> range(int from, int to)
@@ -228,7 +228,7 @@ void TestDiagStream::frames()
     Fixture f;
     f.feed(before);
     for (const int n : unmarked)
-        f.stream.records.toggleLogMark(n);
+        f.stream.records().toggleLogMark(n);
     f.host.forget();
     f.host.opts = options;
     f.feed(input);
@@ -236,7 +236,7 @@ void TestDiagStream::frames()
     QTEST(f.host.log, "log");
     QTEST(f.host.rows, "rows");
     QTEST(f.host.flashes, "flashes");
-    QTEST(f.stream.framePos, "openAfter");
+    QTEST(f.stream.framePos(), "openAfter");
 }
 
 void TestDiagStream::unknownDetectorUnderFilters_data()
@@ -265,7 +265,7 @@ void TestDiagStream::unknownDetectorUnderFilters()
 
     Fixture f;
     f.host.opts = options;
-    DiagRecords before = f.stream.records;
+    DiagRecords before = f.stream.records();
     f.feed(bytes({2, 0, detector, 15, 1, 2, 0}));
 
     const QString line = QStringLiteral("10:15:02: INFO  Melder:%1 Data:00001111 a1:001 a2:002")
@@ -273,7 +273,7 @@ void TestDiagStream::unknownDetectorUnderFilters()
     QCOMPARE(f.host.log, logged ? QStringList{line} : QStringList());
     QVERIFY(f.host.rows.isEmpty());
     for (int n = 1; n <= detectorCount; ++n)
-        QCOMPARE(f.stream.records.now(n), before.now(n));
+        QCOMPARE(f.stream.records().now(n), before.now(n));
 }
 
 void TestDiagStream::frameTimer()
@@ -284,11 +284,11 @@ void TestDiagStream::frameTimer()
 
     f.feed(bytes({1}));
     QVERIFY(f.host.timerRunning);
-    QCOMPARE(f.stream.framePos, 1);
+    QCOMPARE(f.stream.framePos(), 1);
     f.stream.frameTimeout();
     QCOMPARE(f.host.log, QStringList{stringTimeoutLine});
     QVERIFY(!f.host.timerRunning);
-    QCOMPARE(f.stream.framePos, 0);
+    QCOMPARE(f.stream.framePos(), 0);
 
     // The second byte stops the timer; a stall after it leaves the frame open,
     // and whatever bytes come next complete it.
@@ -298,7 +298,7 @@ void TestDiagStream::frameTimer()
     QVERIFY(!f.host.timerRunning);
     f.feed(bytes({5, 5, 128}));
     QCOMPARE(f.host.timerStarts, 1);
-    QCOMPARE(f.stream.framePos, 5);
+    QCOMPARE(f.stream.framePos(), 5);
     f.feed(bytes({3, 0}));
     QCOMPARE(f.host.log, QStringList{info5});
 
@@ -375,36 +375,36 @@ void TestDiagStream::presenceList()
     image[35] = 0x80; // and 32
     image[36] = 0x55;
 
-    f.stream.records.loadExpected(image);
+    f.stream.records().loadExpected(image);
     QList<int> expected;
     for (int n = 1; n <= detectorCount; ++n)
-        if (f.stream.records.now(n).expected)
+        if (f.stream.records().now(n).expected)
             expected << n;
     QCOMPARE(expected, (QList<int>{1, 2, 32}));
 
     // Before any report the list is emptied.
     ImageArray adopted = image;
-    f.stream.records.adoptPresent(adopted);
+    f.stream.records().adoptPresent(adopted);
     QCOMPARE(adopted[32] | adopted[33] | adopted[34] | adopted[35], 0);
 
     f.feed(bytes({2, 0, 3, 0, 0, 0, 0}) + bytes({2, 0, 17, 0, 0, 0, 0}) +
            bytes({2, 0, 9, 0, 0, 0, 0}) + bytes({1, 1, 0, 0, 1, 0, 0}));
     adopted = image;
-    f.stream.records.adoptPresent(adopted);
+    f.stream.records().adoptPresent(adopted);
     QCOMPARE((QList<int>{adopted[32], adopted[33], adopted[34], adopted[35]}),
              (QList<int>{4, 0, 1, 0}));
     QCOMPARE(adopted[31], 0xAA);
     QCOMPARE(adopted[36], 0x55);
 
-    QCOMPARE(cellText(f.stream.records.now(3), 2), QStringLiteral("anwesend"));
-    QCOMPARE(cellText(f.stream.records.now(9), 2), QStringLiteral(" fehlt"));
-    QCOMPARE(cellText(f.stream.records.now(1), 0), QStringLiteral(">"));
+    QCOMPARE(cellText(f.stream.records().now(3), 2), QStringLiteral("anwesend"));
+    QCOMPARE(cellText(f.stream.records().now(9), 2), QStringLiteral(" fehlt"));
+    QCOMPARE(cellText(f.stream.records().now(1), 0), QStringLiteral(">"));
     QCOMPARE(detectorLabel(7), QStringLiteral("   07"));
-    f.stream.records.toggleLogMark(3);
-    QCOMPARE(cellText(f.stream.records.now(3), logColumn), QStringLiteral("-"));
-    f.stream.records.now(3).logMark = 5; // any value but 0 counts as set
-    f.stream.records.toggleLogMark(3);
-    QCOMPARE(cellText(f.stream.records.now(3), logColumn), QStringLiteral("-"));
+    f.stream.records().toggleLogMark(3);
+    QCOMPARE(cellText(f.stream.records().now(3), logColumn), QStringLiteral("-"));
+    f.stream.records().now(3).logMark = 5; // any value but 0 counts as set
+    f.stream.records().toggleLogMark(3);
+    QCOMPARE(cellText(f.stream.records().now(3), logColumn), QStringLiteral("-"));
 }
 
 void TestDiagStream::logLines()

@@ -20,14 +20,14 @@ QByteArray crlf(const QStringList& lines)
 
 // The lines a window run writes for frames at the given seconds after START:
 // stamps, start and end line as the diagnostic stream makes them.
-struct WindowRun : DiagHost
+struct WindowRun : DiagControl, DiagHost
 {
     void startFrameTimer() override {}
     void stopFrameTimer() override {}
     Diag::DiagOptions options() const override { return opts; }
-    void flashIndicator() override {}
-    void writeline(int) override {}
-    void appendLog(const QString& line) override { lines << line; }
+    void rxSignal() override {}
+    void rowChanged(int) override {}
+    void logLine(const QString& line) override { lines << line; }
     QDateTime now() const override { return clock; }
 
     Diag::DiagOptions opts;
@@ -96,9 +96,9 @@ void tst_LogSurvey::sameStatisticsAsTheLiveRun()
     Statistics live;
     live.setTolerance(60);
     WindowRun window;
-    DiagStream stream(window);
-    stream.formats = formats;
-    stream.listener = &live;
+    DiagStream stream(window, window);
+    stream.setFormats(formats);
+    stream.setListener(&live);
     const auto at = [&](int seconds, std::initializer_list<int> bytes) {
         window.clock = evening.addSecs(seconds);
         for (const int b : bytes)

@@ -17,14 +17,14 @@ const QDateTime evening(QDate(2026, 12, 17), QTime(22, 0, 0));
 const QDateTime beforeMidnight(QDate(2026, 12, 17), QTime(23, 59, 0));
 
 // The window's side of the stream, with a clock the script sets.
-struct ScriptHost : DiagHost
+struct ScriptHost : DiagControl, DiagHost
 {
     void startFrameTimer() override {}
     void stopFrameTimer() override {}
     Diag::DiagOptions options() const override { return {}; }
-    void flashIndicator() override {}
-    void writeline(int) override {}
-    void appendLog(const QString&) override {}
+    void rxSignal() override {}
+    void rowChanged(int) override {}
+    void logLine(const QString&) override {}
     QDateTime now() const override { return clock; }
     QDateTime clock;
 };
@@ -37,8 +37,8 @@ struct ScriptHost : DiagHost
 Snapshot play(Statistics& stats, const QDateTime& base, const QString& script)
 {
     ScriptHost host;
-    DiagStream stream(host);
-    stream.listener = &stats;
+    DiagStream stream(host, host);
+    stream.setListener(&stats);
     const auto send = [&stream](std::initializer_list<int> values) {
         for (const int v : values)
             stream.receive(std::uint8_t(v));
