@@ -41,8 +41,6 @@ public:
 
     SerialLine& RS232() const { return *line; }
     const Diag::DiagRecords& records() const { return run.records(); }
-    // The reception statistics of the current run (reset at START).
-    const Survey::Statistics& receptionStatistics() const { return statistics; }
 
     // Closes and opens the window's port and empties its input; false when the
     // port could not be closed or opened.
