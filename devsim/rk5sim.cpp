@@ -4,6 +4,7 @@
 #include "configfile.h"
 #include "devicesimulator.h"
 #include "eepromfile.h"
+#include "projectversion.h"
 #include "exitsignals.h"
 #include "framefeed.h"
 #include "portbinding.h"

@@ -2,6 +2,7 @@
 
 #include "mainwindowbase.h"
 #include "platformservices.h"
+#include "projectversion.h"
 #include "qserialportline.h"
 #include "tracingline.h"
 #include "windowprofile.h"

@@ -2,6 +2,7 @@
 
 #include "appstart.h"
 #include "editfield.h"
+#include "projectversion.h"
 #include "reportrender.h"
 #include "serialline.h"
 #include "sitecheckdialog.h"

@@ -7,6 +7,7 @@
 #include "linksession.h"
 #include "portscommand.h"
 #include "progressline.h"
+#include "projectversion.h"
 #include "qserialportline.h"
 #include "reportcommand.h"
 #include "reporter.h"
