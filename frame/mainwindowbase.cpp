@@ -2,6 +2,7 @@
 #include "formparts.h"
 
 #include "codecs.h"
+#include "devicekinds.h"
 #include "editfield.h"
 #include "elidedlabel.h"
 #include "gaugebar.h"
@@ -59,7 +60,9 @@ QPushButton* transferButton(QWidget* parent, const char* name, const QString& te
 
 MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialLine,
                                QWidget* parent)
-    : QMainWindow(parent), prof(profile), line(serialLine ? serialLine : new QSerialPortLine)
+    : QMainWindow(parent), prof(profile),
+      model(DeviceKinds::settingsModel(profile, image.EDATA)),
+      line(serialLine ? serialLine : new QSerialPortLine)
 {
     setObjectName(QLatin1String(profile.programName));
     setWindowTitle(QString::fromUtf8(profile.windowCaption));
@@ -341,7 +344,7 @@ void MainWindowBase::createStartWindows()
 void MainWindowBase::showdata()
 {
     showDeviceTexts();
-    stampVersionCells(image.EDATA, prof);
+    beepFor(model->refresh());
     Version->setText(QLatin1String(prof.softwareVersion));
     Firmware->setText(versionText(image.SDATA[2], image.SDATA[1]));
     if (warnlabel) {
@@ -366,6 +369,18 @@ void MainWindowBase::showdata()
         field->showFromStart();
         markStoredValue(field);
     }
+}
+
+void MainWindowBase::editSetting(const QString& key, const QString& text)
+{
+    beepFor(model->apply(key, text).corrections);
+    showdata();
+}
+
+void MainWindowBase::tickSetting(const QString& key, bool ticked)
+{
+    if (model->ticked(key) != ticked)
+        editSetting(key, ticked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void MainWindowBase::markStoredValue(EditField* field)

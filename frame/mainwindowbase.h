@@ -5,7 +5,7 @@
 #include "linkdriver.h"
 #include "linkhost.h"
 #include "platformservices.h"
-#include "settingscatalogue.h"
+#include "settingsmodel.h"
 #include "transferlink.h"
 
 #include <QList>
@@ -65,6 +65,10 @@ public:
     QString infoText() const;
 
     ConfigImage image; // EDATA, VDATA, RXTXData, SDATA
+    // The device's settings model on EDATA: every edit of the form and the
+    // refresh's cells.
+    SettingsModel& settings() { return *model; }
+    const SettingsModel& settings() const { return *model; }
     FileDialogSettings OpenDialog1;
     FileDialogSettings SaveDialog1;
 
@@ -90,12 +94,14 @@ protected:
     virtual void showDeviceTexts() {}
     virtual void showHeadExtras() {}
     virtual void showDeviceData() {}
-    // The device's settings in words, for the comparison with the device.
-    virtual SettingsCatalogue settingsCatalogue(const ImageArray& image) const
-    {
-        Q_UNUSED(image);
-        return {};
-    }
+
+    // A rule of the form: the control's text goes to the settings model as the
+    // edit of `key`, each correction it reports beeps, and the form is refreshed.
+    void editSetting(const QString& key, const QString& text);
+    // The rule of a check box or mode button: the same for "1" or "0", where the
+    // control shows other than the model holds. Filling the form from the image
+    // sets each control to what the model holds, which is no edit.
+    void tickSetting(const QString& key, bool ticked);
 
     // Why an edit field of the device's form does not show its stored value as
     // stored (a source outside the range the form offers), naming the whole
@@ -176,6 +182,7 @@ private:
     void reportComparison(int differences, bool checksumOk);
 
     const DeviceProfile& prof;
+    std::unique_ptr<SettingsModel> model;
     std::unique_ptr<SerialLine> line;
     // Owns the transfer's timers and its part of the line's events.
     LinkDriver* driver = nullptr;
