@@ -61,7 +61,7 @@ QPushButton* transferButton(QWidget* parent, const char* name, const QString& te
 MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialLine,
                                QWidget* parent)
     : QMainWindow(parent), prof(profile),
-      model(DeviceKinds::settingsModel(profile, image.EDATA)),
+      model(DeviceKinds::settingsModel(profile, ownImage.EDATA)),
       line(serialLine ? serialLine : new QSerialPortLine)
 {
     setObjectName(QLatin1String(profile.programName));
@@ -74,7 +74,7 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
 
     line->setParent(nullptr);
     line->setObjectName(QStringLiteral("RS232"));
-    driver = new LinkDriver(profile, image, *line, *this, this);
+    driver = new LinkDriver(profile, ownImage, *line, *this, this);
     connect(driver, &LinkDriver::finished, this, [this](const Outcome& outcome) {
         if (outcome.ok() &&
             (outcome.transfer == Transfer::Readout || outcome.transfer == Transfer::Programming))
@@ -321,7 +321,7 @@ void MainWindowBase::buildStatusBar()
 
 void MainWindowBase::FormCreate()
 {
-    setDefaultImage(image, prof);
+    setDefaultImage(ownImage, prof);
     info->setFullText(QString());
     OpenDialog1.fileName = QLatin1String(prof.newFileName);
     showdata();

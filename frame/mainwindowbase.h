@@ -64,9 +64,12 @@ public:
     // What the info line shows now (its words, for tests and the user's eyes only).
     QString infoText() const;
 
-    ConfigImage image; // EDATA, VDATA, RXTXData, SDATA
-    // The device's settings model on EDATA: every edit of the form and the
-    // refresh's cells.
+    // The window's image (EDATA, VDATA, RXTXData, SDATA), to read. Its settings
+    // change only through the settings model; the transfer link writes what it
+    // reads from the device and what it programs.
+    const ConfigImage& image{ownImage};
+    // The device's settings model on EDATA: every edit of the form, the refresh's
+    // cells, a file loaded, the diagnostic window's adoption.
     SettingsModel& settings() { return *model; }
     const SettingsModel& settings() const { return *model; }
     FileDialogSettings OpenDialog1;
@@ -182,6 +185,7 @@ private:
     void reportComparison(int differences, bool checksumOk);
 
     const DeviceProfile& prof;
+    ConfigImage ownImage;
     std::unique_ptr<SettingsModel> model;
     std::unique_ptr<SerialLine> line;
     // Owns the transfer's timers and its part of the line's events.

@@ -73,7 +73,7 @@ void MainWindowBase::takeDeviceSettings(const ImageArray& device, bool checksumO
                   qobject_cast<const ChoiceBox*>(focus->parentWidget()));
     if (inField)
         putFocusAside();
-    image.EDATA = device;
+    settings().load(device);
     imageTaken = true;
     // Taking the device over ends as a readout ends, and the info line says so:
     // the image read, or its faulty checksum.

@@ -93,7 +93,7 @@ void TestCompareWithDevice::listsDifferencesAndLeavesTheFormAlone()
     auto sim = startSim(device);
     QVERIFY2(sim && sim->started(), sim ? sim->errors().constData() : "");
     auto window = makeToolWindow(Tool::Receiver);
-    window->image.EDATA = device;
+    window->settings().load(device);
     for (const auto& [key, value] :
          {std::pair{"HFkanal", "5"}, {"CB5", "1"}, {"timeoutUnit", "RBmin"}})
         QVERIFY(window->settings().apply(QLatin1String(key), QLatin1String(value)).result ==
@@ -190,7 +190,7 @@ void TestCompareWithDevice::checksumFaultIsNamedWithTheList()
     auto sim = startSim(device, {"--bad-checksum"});
     QVERIFY2(sim && sim->started(), sim ? sim->errors().constData() : "");
     auto window = makeToolWindow(Tool::Receiver);
-    window->image.EDATA = device;
+    window->settings().load(device);
     QVERIFY(window->settings().apply(QStringLiteral("HFkanal"), QStringLiteral("5")).result ==
             SettingEdit::Result::Stored);
     window->showdata();

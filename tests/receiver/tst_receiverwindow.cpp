@@ -137,7 +137,7 @@ void TestReceiverWindow::unitQuirk()
     ImageArray expected = randomImage();
     DeviceKinds::applyRefresh(receiverProfile, expected);
     expected[37] = std::uint8_t(code);
-    t.cells() = expected;
+    t.setCells(expected);
     t.window->showdata();
     expected[37] = std::uint8_t(stored);
     QCOMPARE(t.cells(), expected);
@@ -158,7 +158,7 @@ void TestReceiverWindow::refreshAfterRefreshChangesNothing()
             for (auto& cell : cells)
                 cell = std::uint8_t(~cell);
         const std::uint8_t unitBefore = t.cells()[37];
-        t.cells() = cells;
+        t.setCells(cells);
         t.window->showdata();
 
         ImageArray expected = cells;
