@@ -1,7 +1,6 @@
 // Times one refresh of each main window that changes every control: the image is
 // flipped (every bit inverted) before each refresh, so every box, button and field
-// changes state and the click rules the refresh raises run nested, as they do
-// after a readout.
+// changes state, as after a readout.
 //   build/bench/refreshbench [repetitions]
 #include "platformservices.h"
 #include "urk5e.h"
@@ -33,8 +32,10 @@ template <class Window> void measure(const char* name, int repetitions)
     for (int i = 0; i < repetitions; ++i) {
         // Alternate between an image and its complement, from a pattern that
         // differs in every cell.
-        for (std::size_t c = 0; c < window.image.EDATA.size(); ++c)
-            window.image.EDATA[c] = std::uint8_t(i % 2 ? ~(c * 37 + 11) : (c * 37 + 11));
+        ImageArray cells{};
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            cells[c] = std::uint8_t(i % 2 ? ~(c * 37 + 11) : (c * 37 + 11));
+        window.settings().load(cells);
         QElapsedTimer timer;
         timer.start();
         window.showdata();

@@ -8,10 +8,11 @@
 // `sitefarm tests/sitecheck/anlage 3 1` wrote the tests' fixture; the site check
 // benchmark uses 32 detectors and 8 output units.
 #include "configfile.h"
-#include "detectorsettings.h"
+#include "detectormodel.h"
 #include "devicekinds.h"
-#include "outputsettings.h"
-#include "receiversettings.h"
+#include "outputmodel.h"
+#include "receivermodel.h"
+#include "settingkeys.h"
 #include "systembeep.h"
 
 #include <QCoreApplication>
@@ -42,27 +43,28 @@ ImageArray defaults(const DeviceProfile& profile)
 
 ImageArray receiver(int detectors)
 {
-    namespace RS = ReceiverSettings;
     ImageArray image = defaults(receiverProfile);
-    RS::commitField(image, RS::Field::Channel, QStringLiteral("5"));
-    RS::commitField(image, RS::Field::Timeout, QStringLiteral("10"));
-    RS::storeUnit(image, RS::Unit::Minutes);
+    ReceiverModel settings(image);
+    settings.apply(QLatin1String(SettingKeys::HFkanal), QStringLiteral("5"));
+    settings.apply(QLatin1String(SettingKeys::timeout), QStringLiteral("10"));
+    settings.apply(QLatin1String(SettingKeys::timeoutUnit), QStringLiteral("RBmin"));
     for (int n = 1; n <= detectors; ++n)
-        RS::setExpected(image, n, true);
+        settings.apply(SettingKeys::presenceBox(n), QStringLiteral("1"));
     return image;
 }
 
 ImageArray detector(int address)
 {
-    namespace DS = DetectorSettings;
+    namespace Keys = SettingKeys;
     ImageArray image = defaults(detectorProfile);
-    DS::commitField(image, DS::Field::SAdresse, QString::number(address));
-    DS::commitField(image, DS::Field::Twdh, DS::repeatIntervalText(address));
-    DS::commitField(image, DS::Field::HFkanal, QStringLiteral("5"));
-    DS::commitField(image, DS::Field::Testzyklus, QStringLiteral("240"));
-    DS::setBox(image, DS::Box::CBdig1, true);
+    DetectorModel settings(image);
+    // The address resets the repeat interval.
+    settings.apply(QLatin1String(Keys::SAdresse), QString::number(address));
+    settings.apply(QLatin1String(Keys::HFkanal), QStringLiteral("5"));
+    settings.apply(QLatin1String(Keys::Testzyklus), QStringLiteral("240"));
+    settings.apply(Keys::digitalInputBox(1), QStringLiteral("1"));
     if (address == 1)
-        DS::setBox(image, DS::Box::CBdig2, true);
+        settings.apply(Keys::digitalInputBox(2), QStringLiteral("1"));
     return image;
 }
 
@@ -75,12 +77,13 @@ ImageArray outputUnit(int unit, int detectors)
     QStringList inputs{QStringLiteral("1.1"), QStringLiteral("1.2")};
     for (int d = 2; d <= detectors; ++d)
         inputs << QStringLiteral("%1.1").arg(d);
+    OutputModel settings(image);
     for (int n = 1; n <= OS::outputCount; ++n) {
         if (n <= 3)
-            OS::checkfeld(inputs.at((unit * 3 + n - 1) % inputs.size()), image,
-                          OS::detectorCell(n));
+            settings.apply(SettingKeys::outputSource(n),
+                           inputs.at((unit * 3 + n - 1) % inputs.size()));
         else if (n > 4)
-            OS::storeFlag(image, OS::Flag::On, n, false);
+            settings.apply(SettingKeys::numbered(SettingKeys::CBe, n), QStringLiteral("0"));
     }
     return image;
 }

@@ -1,13 +1,14 @@
 #include "urk5m.h"
 
-#include "codecs.h"
+#include "detectorsettings.h"
 #include "editfield.h"
+#include "settingkeys.h"
 #include "systembeep.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
 
-using namespace DetectorSettings;
+namespace Keys = SettingKeys;
 
 TFRK5M::TFRK5M(SerialLine* line, QWidget* parent) : MainWindowBase(detectorProfile, line, parent)
 {
@@ -18,96 +19,72 @@ TFRK5M::TFRK5M(SerialLine* line, QWidget* parent) : MainWindowBase(detectorProfi
 
 // --- refresh ----------------------------------------------------------------
 
+void TFRK5M::showField(const QString& key)
+{
+    fields.value(key)->setText(settings().text(key));
+}
+
 void TFRK5M::showDeviceTexts()
 {
-    field(Field::SAdresse)->setText(fieldText(image.EDATA, Field::SAdresse));
+    showField(QLatin1String(Keys::SAdresse));
 }
 
 void TFRK5M::showDeviceData()
 {
-    ImageArray& cells = image.EDATA;
-    field(Field::SAdresse)->setText(fieldText(cells, Field::SAdresse));
+    showField(QLatin1String(Keys::SAdresse));
 
-    // Selecting a mode button runs its click rule, which writes back the bit
-    // just read and refreshes once more.
-    const bool timeGrid = timeGridMode(cells);
+    const bool timeGrid = settings().ticked(QLatin1String(Keys::RBzeitraster));
     (timeGrid ? RBzeitraster : RBereignis)->setChecked(true);
     // Disabling the focused interval field puts the focus aside: that is not the
     // user leaving the field, so a pending entry is not committed (the field shows
     // the stored value below), and no other field receives the focus.
-    setControlEnabled(field(Field::Testzyklus), !timeGrid);
+    setControlEnabled(field(Keys::Testzyklus), !timeGrid);
 
-    field(Field::HFkanal)->setText(fieldText(cells, Field::HFkanal));
+    showField(QLatin1String(Keys::HFkanal));
+    HFpower->showItem(settings().choice(QLatin1String(Keys::HFpower)));
 
-    const int power = limitPowerIndex(cells);
-    HFpower->setCurrentIndex(power);
-    if (HFpower->currentText() != HFpower->itemText(power))
-        HFpower->setEditText(HFpower->itemText(power));
+    // The wait time the model's refresh has derived from the address.
+    for (const char* key : {Keys::Testzyklus, Keys::Tantwort, Keys::Twdh, Keys::TwdhAnzahl})
+        showField(QLatin1String(key));
 
-    // The wait time follows the address through the field's own commit rule.
-    field(Field::Tantwort)->setText(waitTimeText(cells));
-    TantwortExit();
+    for (const SettingField& f : settings().fields())
+        if (QCheckBox* box = boxes.value(f.key))
+            box->setChecked(settings().ticked(f.key));
 
-    for (Field f : {Field::Testzyklus, Field::Tantwort, Field::Twdh, Field::TwdhAnzahl})
-        field(f)->setText(fieldText(cells, f));
-
-    // Ticking or clearing a box runs its click rule, as a user's click would.
-    for (int i = 0; i < boxCount; ++i)
-        boxes[std::size_t(i)]->setChecked(boxTicked(cells, Box(i)));
-
-    for (Field f : {Field::Puls1, Field::Puls2, Field::Puls3, Field::Puls4, Field::halt1,
-                    Field::halt2, Field::halt3, Field::halt4})
-        field(f)->setText(fieldText(cells, f));
+    for (int n = 1; n <= DetectorSettings::inputCount; ++n) {
+        showField(Keys::numbered(Keys::Puls, n));
+        showField(Keys::numbered(Keys::halt, n));
+    }
 }
 
-// --- edit fields ------------------------------------------------------------
-
-void TFRK5M::commitAndRefresh(Field f)
-{
-    beepFor(commitField(image.EDATA, f, field(f)->text()).corrections);
-    showdata();
-}
+// --- rules --------------------------------------------------------------------
 
 void TFRK5M::SAdresseExit()
 {
-    // Every address commit also resets the repeat interval to its default for
-    // the address, even when the address did not change.
-    const Checked<int> address =
-        commitField(image.EDATA, Field::SAdresse, field(Field::SAdresse)->text());
-    beepFor(address.corrections);
-    field(Field::Twdh)->setText(repeatIntervalText(address.value));
-    commitAndRefresh(Field::Twdh);
-    showdata();
+    // The model's follow-up resets the repeat interval for the address.
+    editSetting(QLatin1String(Keys::SAdresse), field(Keys::SAdresse)->text());
 }
 
 void TFRK5M::TantwortExit()
 {
-    // Runs inside the refresh, so it does not refresh itself.
-    beepFor(commitField(image.EDATA, Field::Tantwort, field(Field::Tantwort)->text()).corrections);
-}
-
-// --- check boxes, mode buttons, power list ----------------------------------
-
-void TFRK5M::boxClick(Box b)
-{
-    setBox(image.EDATA, b, box(b)->isChecked());
-    showdata();
+    // The field is the refresh's: disabled, it takes no entry of the user's. A
+    // commit stores its text without a refresh of its own.
+    beepFor(
+        settings().apply(QLatin1String(Keys::Tantwort), field(Keys::Tantwort)->text()).corrections);
 }
 
 void TFRK5M::RBereignisClick()
 {
-    setTimeGridMode(image.EDATA, false);
-    showdata();
+    tickSetting(QLatin1String(Keys::RBzeitraster), false);
 }
 
 void TFRK5M::RBzeitrasterClick()
 {
-    setTimeGridMode(image.EDATA, true);
-    showdata();
+    tickSetting(QLatin1String(Keys::RBzeitraster), true);
 }
 
 void TFRK5M::HFpowerChange(int index)
 {
-    storePowerIndex(image.EDATA, index);
-    showdata();
+    editSetting(QLatin1String(Keys::HFpower),
+                index >= 0 ? HFpower->itemText(index) : HFpower->currentText());
 }

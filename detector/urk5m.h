@@ -1,10 +1,8 @@
 #pragma once
 
-#include "detectorsettings.h"
-#include "devicekinds.h"
 #include "mainwindowbase.h"
 
-#include <array>
+#include <QHash>
 
 class ChoiceBox;
 class EditField;
@@ -13,7 +11,8 @@ class QGroupBox;
 class QRadioButton;
 
 // Main window of TLWX22, the detector tool: address, operating mode, report
-// interval, radio timing, the four digital inputs and the radio settings.
+// interval, radio timing, the four digital inputs and the radio settings. Its
+// rules hand each control's value to the detector's settings model.
 class TFRK5M : public MainWindowBase
 {
     Q_OBJECT
@@ -22,8 +21,8 @@ public:
 
 public Q_SLOTS:
     // The edit fields select their text on a click themselves. Each commits
-    // on leaving the field and on Enter released; most then refresh, these two
-    // have rules of their own.
+    // on leaving the field and on Enter released and refreshes; these two are
+    // named for the model's rules behind them.
     void SAdresseExit();
     void TantwortExit();
 
@@ -34,15 +33,8 @@ public Q_SLOTS:
 protected:
     void showDeviceTexts() override;
     void showDeviceData() override;
-    SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
-    {
-        return DeviceKinds::catalogue(profile(), image);
-    }
 
 private:
-    using Field = DetectorSettings::Field;
-    using Box = DetectorSettings::Box;
-
     // Building the form (urk5mform.cpp).
     void buildSettings();
     QGroupBox* buildBasicGroup(const QRect& geometry);
@@ -50,20 +42,19 @@ private:
     QGroupBox* buildInputGroup(const QRect& geometry);
     QGroupBox* buildAnalogGroup(const QRect& geometry);
     // `caption` is the accessible name: what the field is, in the form's words.
-    EditField* makeField(Field field, QWidget* parent, const QString& hint, int x, int y,
+    EditField* makeField(const QString& key, QWidget* parent, const QString& hint, int x, int y,
                          const QString& caption);
     // `caption` defaults to the box's text.
-    QCheckBox* makeBox(Box box, QWidget* parent, const QString& text, const QString& hint,
-                       const QString& caption = QString());
+    QCheckBox* makeBox(const QString& key, QWidget* parent, const QString& text,
+                       const QString& hint, const QString& caption = QString());
     void connectRules();
 
-    EditField* field(Field f) const { return fields[std::size_t(f)]; }
-    QCheckBox* box(Box b) const { return boxes[std::size_t(b)]; }
-    void commitAndRefresh(Field f);
-    void boxClick(Box b);
+    EditField* field(const char* key) const { return fields.value(QLatin1String(key)); }
+    void showField(const QString& key);
 
-    std::array<EditField*, DetectorSettings::fieldCount> fields{};
-    std::array<QCheckBox*, DetectorSettings::boxCount> boxes{};
+    // The form's fields and boxes by their keys.
+    QHash<QString, EditField*> fields;
+    QHash<QString, QCheckBox*> boxes;
     QRadioButton* RBereignis = nullptr;
     QRadioButton* RBzeitraster = nullptr;
     ChoiceBox* HFpower = nullptr;

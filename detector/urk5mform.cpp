@@ -1,4 +1,5 @@
 // The controls of the detector's settings panel and the wiring of their rules.
+#include "detectorsettings.h"
 #include "editfield.h"
 #include "formparts.h"
 #include "settingkeys.h"
@@ -12,7 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-using namespace DetectorSettings;
+namespace Keys = SettingKeys;
 using WidgetStyle::Face;
 
 namespace {
@@ -74,29 +75,28 @@ void TFRK5M::buildSettings()
     buildAnalogGroup({546, 142, w - 554, 186});
 }
 
-EditField* TFRK5M::makeField(Field f, QWidget* parent, const QString& hint, int x, int y,
+EditField* TFRK5M::makeField(const QString& key, QWidget* parent, const QString& hint, int x, int y,
                              const QString& caption)
 {
-    const FieldDef& s = def(f);
-    auto* edit = named(new EditField(s.width, EditField::EnterCommit::OnKeyUp, parent),
-                       QLatin1String(s.name));
+    const SettingField& s = DetectorSettings::field(key);
+    auto* edit = named(new EditField(s.width, EditField::EnterCommit::OnKeyUp, parent), key);
     edit->setFont(WidgetStyle::font(Face::Courier, 13, true));
     WidgetStyle::setTextColour(edit, WidgetStyle::green);
     edit->setToolTip(hint);
     edit->setAccessibleName(caption);
     // Room for the widest stored value, which may be wider than what can be typed.
-    edit->setGeometry(x, y, fieldWidth(edit, s.bytes == 2 ? 5 : 3), rowHeight + 1);
-    fields[std::size_t(f)] = edit;
+    edit->setGeometry(x, y, fieldWidth(edit, s.cells == 2 ? 5 : 3), rowHeight + 1);
+    fields.insert(key, edit);
     return edit;
 }
 
-QCheckBox* TFRK5M::makeBox(Box b, QWidget* parent, const QString& text, const QString& hint,
-                           const QString& caption)
+QCheckBox* TFRK5M::makeBox(const QString& key, QWidget* parent, const QString& text,
+                           const QString& hint, const QString& caption)
 {
-    auto* cb = named(new QCheckBox(text, parent), QLatin1String(def(b).name));
+    auto* cb = named(new QCheckBox(text, parent), key);
     cb->setToolTip(hint);
     cb->setAccessibleName(caption.isEmpty() ? text : caption);
-    boxes[std::size_t(b)] = cb;
+    boxes.insert(key, cb);
     return cb;
 }
 
@@ -104,33 +104,34 @@ QGroupBox* TFRK5M::buildBasicGroup(const QRect& geometry)
 {
     QGroupBox* g = group(Panel2, "GBgrund", QStringLiteral(" Geräte-Grundeinstellung "), geometry);
 
-    RBereignis = named(new QRadioButton(modeText(false), g), QStringLiteral("RBereignis"));
+    RBereignis =
+        named(new QRadioButton(RadioSettings::modeText(false), g), QStringLiteral("RBereignis"));
     styleButton(RBereignis, 12, 22);
-    RBzeitraster = named(new QRadioButton(modeText(true), g), SettingKeys::RBzeitraster);
+    RBzeitraster = named(new QRadioButton(RadioSettings::modeText(true), g), Keys::RBzeitraster);
     styleButton(RBzeitraster, 240, 22);
 
     // Small borderless fields; their captions exist but are not shown (a screen
     // reader still reads them).
     int x = 12;
-    for (auto [f, text] :
-         {std::pair{Field::Twdh, "wdh(ms)"}, std::pair{Field::TwdhAnzahl, "wdhAnzahl"},
-          std::pair{Field::Tantwort, "wait(ms)"}}) {
-        EditField* edit = makeField(f, g, QString(), x, 56, QLatin1String(text));
+    for (auto [key, text] :
+         {std::pair{Keys::Twdh, "wdh(ms)"}, std::pair{Keys::TwdhAnzahl, "wdhAnzahl"},
+          std::pair{Keys::Tantwort, "wait(ms)"}}) {
+        EditField* edit = makeField(QLatin1String(key), g, QString(), x, 56, QLatin1String(text));
         edit->setFrame(false);
         caption(g, QLatin1String(text), edit->geometry().right() + 4, 56)->hide();
         x += 110;
     }
-    field(Field::Tantwort)->setEnabled(false);
+    field(Keys::Tantwort)->setEnabled(false);
 
     const int y = 92;
     QLabel* interval = caption(g, QStringLiteral("autom. Meldeintervall:"), 12, y);
     EditField* testzyklus = makeField(
-        Field::Testzyklus, g,
+        QLatin1String(Keys::Testzyklus), g,
         QStringLiteral("maximale Funkpause (Angabe in 1..65535 Sekunden; 0=deaktiviert)"),
         interval->geometry().right() + 6, y - 1, QStringLiteral("autom. Meldeintervall (sec)"));
     caption(g, QStringLiteral("sec"), testzyklus->geometry().right() + 5, y);
     QLabel* address = caption(g, QStringLiteral("Adresse:"), 290, y);
-    makeField(Field::SAdresse, g, QStringLiteral("Eigene Adresse 1..32"),
+    makeField(QLatin1String(Keys::SAdresse), g, QStringLiteral("Eigene Adresse 1..32"),
               address->geometry().right() + 6, y - 1, QStringLiteral("Adresse"));
     return g;
 }
@@ -141,18 +142,15 @@ QGroupBox* TFRK5M::buildRadioGroup(const QRect& geometry)
     constexpr int valueX = 134;
 
     caption(g, QStringLiteral("Frequenzkanal:"), 12, 24);
-    makeField(Field::HFkanal, g, QStringLiteral("HF-Kanal"), valueX, 23,
+    makeField(QLatin1String(Keys::HFkanal), g, QStringLiteral("HF-Kanal"), valueX, 23,
               QStringLiteral("Frequenzkanal"));
 
     QLabel* powerCaption = caption(g, QStringLiteral("Sendeleistung (dBm):"), 12, 58);
-    QStringList items;
-    for (const char* item : powerItems)
-        items << QLatin1String(item);
-    HFpower = named(new ChoiceBox(items, g), SettingKeys::HFpower);
+    HFpower = named(new ChoiceBox(RadioSettings::powerItems(), g), Keys::HFpower);
     HFpower->setFont(WidgetStyle::font(Face::Courier, 13, true));
     WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
     HFpower->setGeometry(valueX, 56, 64, rowHeight + 3);
-    HFpower->setCurrentIndex(3); // "10"
+    HFpower->setCurrentIndex(RadioSettings::highestPower); // "10"
     // A screen reader on Linux names a combo box by its label, elsewhere by the name.
     HFpower->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
     powerCaption->setBuddy(HFpower);
@@ -201,25 +199,25 @@ QGroupBox* TFRK5M::buildInputGroup(const QRect& geometry)
         const QString n = QString::number(i + 1);
         const QString input = QStringLiteral("dig. Eingang ") + n;
         QCheckBox* active =
-            makeBox(Box(int(Box::CBdig1) + i), g, QStringLiteral("dig. Eingang ") + n,
+            makeBox(Keys::digitalInputBox(i + 1), g, QStringLiteral("dig. Eingang ") + n,
                     QStringLiteral("digitalen Eingang aktivieren"));
         styleButton(active, 12, y);
 
-        EditField* pulse = makeField(Field(int(Field::Puls1) + i), g,
+        EditField* pulse = makeField(Keys::numbered(Keys::Puls, i + 1), g,
                                      QStringLiteral("minimal erforderliche Pulsdauer"), pulseX, y,
                                      input + QStringLiteral(" min. Pulsdauer (x10 ms)"));
         caption(g, QStringLiteral("x10 ms"), pulse->geometry().right() + 5, y);
-        EditField* hold = makeField(Field(int(Field::halt1) + i), g,
+        EditField* hold = makeField(Keys::numbered(Keys::halt, i + 1), g,
                                     QStringLiteral("minimale Haltezeit (intern)"), holdX, y,
                                     input + QStringLiteral(" min. Haltezeit (x100 ms)"));
         caption(g, QStringLiteral("x100 ms"), hold->geometry().right() + 5, y);
 
-        QCheckBox* low = makeBox(Box(int(Box::CBnoH1) + i), g, QStringLiteral("  "),
+        QCheckBox* low = makeBox(Keys::numbered(Keys::CBnoH, i + 1), g, QStringLiteral("  "),
                                  QStringLiteral("für LowPegel keine interne Haltezeit generieren"),
                                  input + QStringLiteral(" LowPegel ohne Haltezeit"));
         styleButton(low, 0, y);
         low->move(lowX + (flagWidth - low->width()) / 2, y);
-        QCheckBox* high = makeBox(Box(int(Box::CBret1) + i), g, QStringLiteral("  "),
+        QCheckBox* high = makeBox(Keys::numbered(Keys::CBret, i + 1), g, QStringLiteral("  "),
                                   QStringLiteral("Haltzeit retriggerbar einstellen"),
                                   input + QStringLiteral(" HighPegel retriggerbar"));
         styleButton(high, 0, y);
@@ -260,22 +258,26 @@ QGroupBox* TFRK5M::buildAnalogGroup(const QRect& geometry)
 
 void TFRK5M::connectRules()
 {
-    // Every field commits and refreshes, except the two with rules of their own.
-    for (int i = 0; i < fieldCount; ++i) {
-        const auto f = Field(i);
-        EditField* edit = field(f);
-        if (f == Field::SAdresse)
+    // Every field commits and refreshes; the address and the wait time have
+    // slots of their own.
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const QString key = it.key();
+        EditField* edit = it.value();
+        if (key == QLatin1String(Keys::SAdresse))
             connect(edit, &EditField::committed, this, &TFRK5M::SAdresseExit);
-        else if (f == Field::Tantwort)
+        else if (key == QLatin1String(Keys::Tantwort))
             connect(edit, &EditField::committed, this, &TFRK5M::TantwortExit);
         else
-            connect(edit, &EditField::committed, this, [this, f] { commitAndRefresh(f); });
+            connect(edit, &EditField::committed, this,
+                    [this, key, edit] { editSetting(key, edit->text()); });
     }
 
-    // toggled: the rule runs once per change of state, whoever made it.
-    for (int i = 0; i < boxCount; ++i) {
-        const auto b = Box(i);
-        connect(box(b), &QCheckBox::toggled, this, [this, b] { boxClick(b); });
+    // toggled: the rule sees every change of state, whoever made it; one the
+    // refresh makes shows what the model holds and is no edit.
+    for (auto it = boxes.cbegin(); it != boxes.cend(); ++it) {
+        const QString key = it.key();
+        QCheckBox* box = it.value();
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) { tickSetting(key, on); });
     }
 
     onSelected(RBereignis, this, &TFRK5M::RBereignisClick);

@@ -229,6 +229,13 @@ int ChoiceBox::itemMatching(const QString& text) const
     return -1;
 }
 
+void ChoiceBox::showItem(int index)
+{
+    setCurrentIndex(index);
+    if (currentText() != itemText(index))
+        setEditText(itemText(index));
+}
+
 void ChoiceBox::takeTypedText()
 {
     if (!typed)

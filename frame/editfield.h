@@ -93,6 +93,9 @@ public:
 
     // The item whose text equals `text` with all spaces ignored, or -1.
     int itemMatching(const QString& text) const;
+    // Shows item `index` as the refresh does: selecting the item the box shows
+    // already would leave typed text in place, so the item's text is put back.
+    void showItem(int index);
     // Text typed and not yet taken is taken now, as Enter would.
     void confirmPending() { takeTypedText(); }
 

@@ -2,6 +2,7 @@
 #include "formparts.h"
 
 #include "codecs.h"
+#include "devicekinds.h"
 #include "editfield.h"
 #include "elidedlabel.h"
 #include "gaugebar.h"
@@ -60,7 +61,9 @@ QPushButton* transferButton(QWidget* parent, const char* name, const QString& te
 
 MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialLine,
                                QWidget* parent)
-    : QMainWindow(parent), prof(profile), line(serialLine ? serialLine : new QSerialPortLine)
+    : QMainWindow(parent), prof(profile),
+      model(DeviceKinds::settingsModel(profile, ownImage.EDATA)),
+      line(serialLine ? serialLine : new QSerialPortLine)
 {
     setObjectName(QLatin1String(profile.programName));
     setWindowTitle(QString::fromUtf8(windowProfileOf(profile).windowCaption));
@@ -72,7 +75,7 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
 
     line->setParent(nullptr);
     line->setObjectName(QStringLiteral("RS232"));
-    driver = new LinkDriver(profile, image, *line, *this, this);
+    driver = new LinkDriver(profile, ownImage, *line, *this, this);
     connect(driver, &LinkDriver::finished, this, [this](const Outcome& outcome) {
         if (outcome.ok() &&
             (outcome.transfer == Transfer::Readout || outcome.transfer == Transfer::Programming))
@@ -321,7 +324,7 @@ void MainWindowBase::buildStatusBar()
 
 void MainWindowBase::FormCreate()
 {
-    setDefaultImage(image, prof);
+    setDefaultImage(ownImage, prof);
     info->setFullText(QString());
     OpenDialog1.fileName = QLatin1String(prof.newFileName);
     showdata();
@@ -344,7 +347,7 @@ void MainWindowBase::createStartWindows()
 void MainWindowBase::showdata()
 {
     showDeviceTexts();
-    stampVersionCells(image.EDATA, prof);
+    beepFor(model->refresh());
     Version->setText(QLatin1String(prof.softwareVersion));
     Firmware->setText(versionText(image.SDATA[2], image.SDATA[1]));
     if (warnlabel) {
@@ -369,6 +372,18 @@ void MainWindowBase::showdata()
         field->showFromStart();
         markStoredValue(field);
     }
+}
+
+void MainWindowBase::editSetting(const QString& key, const QString& text)
+{
+    beepFor(model->apply(key, text).corrections);
+    showdata();
+}
+
+void MainWindowBase::tickSetting(const QString& key, bool ticked)
+{
+    if (model->ticked(key) != ticked)
+        editSetting(key, ticked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void MainWindowBase::markStoredValue(EditField* field)

@@ -5,7 +5,7 @@
 #include "linkdriver.h"
 #include "linkhost.h"
 #include "platformservices.h"
-#include "settingscatalogue.h"
+#include "settingsmodel.h"
 #include "transferlink.h"
 
 #include <QList>
@@ -64,7 +64,14 @@ public:
     // What the info line shows now (its words, for tests and the user's eyes only).
     QString infoText() const;
 
-    ConfigImage image; // EDATA, VDATA, RXTXData, SDATA
+    // The window's image (EDATA, VDATA, RXTXData, SDATA), to read. Its settings
+    // change only through the settings model; the transfer link writes what it
+    // reads from the device and what it programs.
+    const ConfigImage& image{ownImage};
+    // The device's settings model on EDATA: every edit of the form, the refresh's
+    // cells, a file loaded, the diagnostic window's adoption.
+    SettingsModel& settings() { return *model; }
+    const SettingsModel& settings() const { return *model; }
     FileDialogSettings OpenDialog1;
     FileDialogSettings SaveDialog1;
 
@@ -90,12 +97,14 @@ protected:
     virtual void showDeviceTexts() {}
     virtual void showHeadExtras() {}
     virtual void showDeviceData() {}
-    // The device's settings in words, for the comparison with the device.
-    virtual SettingsCatalogue settingsCatalogue(const ImageArray& image) const
-    {
-        Q_UNUSED(image);
-        return {};
-    }
+
+    // A rule of the form: the control's text goes to the settings model as the
+    // edit of `key`, each correction it reports beeps, and the form is refreshed.
+    void editSetting(const QString& key, const QString& text);
+    // The rule of a check box or mode button: the same for "1" or "0", where the
+    // control shows other than the model holds. Filling the form from the image
+    // sets each control to what the model holds, which is no edit.
+    void tickSetting(const QString& key, bool ticked);
 
     // Why an edit field of the device's form does not show its stored value as
     // stored (a source outside the range the form offers), naming the whole
@@ -175,6 +184,8 @@ private:
     void reportComparison(int differences, bool checksumOk);
 
     const DeviceProfile& prof;
+    ConfigImage ownImage;
+    std::unique_ptr<SettingsModel> model;
     std::unique_ptr<SerialLine> line;
     // Owns the transfer's timers and its part of the line's events.
     LinkDriver* driver = nullptr;

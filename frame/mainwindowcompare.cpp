@@ -3,6 +3,7 @@
 // of its own, so the form, EDATA and VDATA stay as they are until the user
 // takes the device's settings over.
 #include "comparedialog.h"
+#include "devicekinds.h"
 #include "editfield.h"
 #include "mainwindowbase.h"
 
@@ -46,8 +47,9 @@ void MainWindowBase::comparisonRead(bool checksumOk)
     ImageArray form = image.EDATA;
     storeChecksum(form, prof);
     const ImageArray device = comparedImage;
-    const std::vector<SettingDifference> differences = compareSettings(
-        settingsCatalogue(form), form, settingsCatalogue(device), device, prof.progCount);
+    const std::vector<SettingDifference> differences =
+        compareSettings(DeviceKinds::catalogue(prof, form), form,
+                        DeviceKinds::catalogue(prof, device), device, prof.progCount);
     auto* dialog =
         new CompareDialog(differences, checksumOk ? QString() : checksumFault(prof), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -71,7 +73,7 @@ void MainWindowBase::takeDeviceSettings(const ImageArray& device, bool checksumO
                   qobject_cast<const ChoiceBox*>(focus->parentWidget()));
     if (inField)
         putFocusAside();
-    image.EDATA = device;
+    settings().load(device);
     imageTaken = true;
     // Taking the device over ends as a readout ends, and the info line says so:
     // the image read, or its faulty checksum.

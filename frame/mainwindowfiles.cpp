@@ -111,7 +111,7 @@ MainWindowBase::LoadResult MainWindowBase::DateiGeladen(QString& refusal)
                                                   DeviceKinds::germanNameOf(prof));
         return LoadResult::OtherDevice;
     }
-    image.EDATA = content->cells;
+    settings().load(content->cells);
     imageTaken = true;
     if (!line->setPortName(content->portName))
         return LoadResult::PortFailed;

@@ -1,14 +1,14 @@
 #include "urk5oc1.h"
 
-#include "codecs.h"
 #include "editfield.h"
+#include "settingkeys.h"
 #include "systembeep.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QScopedValueRollback>
 
 using OutputSettings::Flag;
+namespace Keys = SettingKeys;
 
 TFRK5EOC1::TFRK5EOC1(SerialLine* line, QWidget* parent)
     : MainWindowBase(outputUnitProfile, line, parent)
@@ -19,30 +19,35 @@ TFRK5EOC1::TFRK5EOC1(SerialLine* line, QWidget* parent)
 }
 
 // --- refresh ------------------------------------------------------------------
+//
+// The boxes show what the model holds; a box the refresh sets runs its rule,
+// which finds nothing to store.
 
 void TFRK5EOC1::showDeviceTexts()
 {
-    Fehlerblink->setText(OutputSettings::timeText(image.EDATA, OutputSettings::blinkTimeCell));
-    ResetTest->setText(OutputSettings::timeText(image.EDATA, OutputSettings::resetTestTimeCell));
+    for (EditField* field : {Fehlerblink, ResetTest})
+        field->setText(settings().text(field->objectName()));
 }
 
 void TFRK5EOC1::showDeviceData()
 {
-    const ImageArray& cells = image.EDATA;
-    const QScopedValueRollback<bool> guard(refreshing, true);
+    const SettingsModel& model = settings();
+    const auto ticked = [&model](const char* prefix, int n) {
+        return model.ticked(Keys::numbered(prefix, n));
+    };
     for (int n = 1; n <= OutputSettings::outputCount; ++n)
-        row(n).Q->setText(OutputSettings::showquelle(cells, OutputSettings::detectorCell(n)));
+        row(n).Q->setText(model.text(Keys::outputSource(n)));
     for (int n = 1; n <= OutputSettings::outputCount; ++n) {
-        const bool errorActive = OutputSettings::flagTicked(cells, Flag::ErrorActive, n);
+        const bool errorActive = ticked(Keys::CBFE, n);
         row(n).CBFE->setChecked(errorActive);
         setControlEnabled(row(n).CBF, errorActive);
     }
     // A disabled B box still shows its stored flag, greyed.
     for (int n = 1; n <= OutputSettings::outputCount; ++n)
-        row(n).CBF->setChecked(OutputSettings::flagTicked(cells, Flag::Blink, n));
+        row(n).CBF->setChecked(ticked(Keys::CBF, n));
     // Switching an output off only covers its source and its F and B flags.
     for (int n = 1; n <= OutputSettings::outputCount; ++n) {
-        const bool on = OutputSettings::flagTicked(cells, Flag::On, n);
+        const bool on = ticked(Keys::CBe, n);
         row(n).CBe->setChecked(on);
         row(n).Pd->setVisible(!on);
     }
@@ -62,47 +67,33 @@ void TFRK5EOC1::QExit(int n)
 {
     // Only this field and its two cells change: no refresh follows.
     EditField* field = row(n).Q;
-    const Checked<QString> source =
-        OutputSettings::checkfeld(field->text(), image.EDATA, OutputSettings::detectorCell(n));
-    beepFor(source.corrections);
-    field->setText(source.value);
+    const QString key = Keys::outputSource(n);
+    beepFor(settings().apply(key, field->text()).corrections);
+    field->setText(settings().text(key));
     markStoredValue(field);
-}
-
-void TFRK5EOC1::flagClicked(Flag flag, int n, bool ticked)
-{
-    OutputSettings::storeFlag(image.EDATA, flag, n, ticked);
-    if (!refreshing)
-        showdata();
 }
 
 void TFRK5EOC1::CBFEClick(int n)
 {
-    flagClicked(Flag::ErrorActive, n, row(n).CBFE->isChecked());
+    tickSetting(Keys::numbered(Keys::CBFE, n), row(n).CBFE->isChecked());
 }
 
 void TFRK5EOC1::CBFClick(int n)
 {
-    flagClicked(Flag::Blink, n, row(n).CBF->isChecked());
+    tickSetting(Keys::numbered(Keys::CBF, n), row(n).CBF->isChecked());
 }
 
 void TFRK5EOC1::CBeClick(int n)
 {
-    flagClicked(Flag::On, n, row(n).CBe->isChecked());
+    tickSetting(Keys::numbered(Keys::CBe, n), row(n).CBe->isChecked());
 }
 
 void TFRK5EOC1::FehlerblinkExit()
 {
-    beepFor(
-        OutputSettings::storeTime(image.EDATA, OutputSettings::blinkTimeCell, Fehlerblink->text())
-            .corrections);
-    showdata();
+    editSetting(Fehlerblink->objectName(), Fehlerblink->text());
 }
 
 void TFRK5EOC1::ResetTestExit()
 {
-    beepFor(
-        OutputSettings::storeTime(image.EDATA, OutputSettings::resetTestTimeCell, ResetTest->text())
-            .corrections);
-    showdata();
+    editSetting(ResetTest->objectName(), ResetTest->text());
 }

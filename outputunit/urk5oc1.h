@@ -1,6 +1,5 @@
 #pragma once
 
-#include "devicekinds.h"
 #include "mainwindowbase.h"
 #include "outputsettings.h"
 
@@ -16,7 +15,8 @@ class QLabel;
 //
 // The handlers of the sixteen rows take the output number n (1..16): `QExit(n)`
 // is `Q`n's exit and Enter rule, `CBFEClick(n)` the click rule of `CBFE`n, and so on.
-// The edit fields select their text on a click themselves.
+// The edit fields select their text on a click themselves. The rules hand each
+// control's value to the output unit's settings model.
 class TFRK5EOC1 : public MainWindowBase
 {
     Q_OBJECT
@@ -35,10 +35,6 @@ protected:
     void showDeviceTexts() override;
     void showDeviceData() override;
     QString storedValueNote(const EditField* field) const override;
-    SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
-    {
-        return DeviceKinds::catalogue(profile(), image);
-    }
 
 private:
     struct Row
@@ -57,14 +53,10 @@ private:
     void buildTimesAndReset();
     void connectRules();
 
-    void flagClicked(OutputSettings::Flag flag, int n, bool ticked);
     Row& row(int n) { return rows[std::size_t(n - 1)]; }
 
     QGroupBox* GroupBox2 = nullptr;
     std::array<Row, OutputSettings::outputCount> rows{};
     EditField* Fehlerblink = nullptr;
     EditField* ResetTest = nullptr;
-    // Set while the device part of the refresh sets the boxes: their click rules
-    // then write back the bit just shown and need no refresh of their own.
-    bool refreshing = false;
 };

@@ -4,6 +4,7 @@
 #include "mainwindowbase.h"
 #include "presencegrid.h"
 #include "qserialportline.h"
+#include "receivermodel.h"
 #include "receptionstats.h"
 #include "safesavefile.h"
 #include "serialline.h"
@@ -345,7 +346,9 @@ void TFdiagnose::ButUebernahmeClick()
         systemBeep();
         return;
     }
-    run.records().adoptPresent(main.image.EDATA);
+    dynamic_cast<ReceiverModel&>(main.settings()).adoptPresent([this](int detector) {
+        return run.records().now(detector).present == 1;
+    });
     main.showdata();
     FormShow();
     ButExit->setFocus();

@@ -5,8 +5,8 @@
 #include "projectversion.h"
 #include "reportrender.h"
 #include "serialline.h"
+#include "settingkeys.h"
 #include "sitecheckdialog.h"
-#include "systembeep.h"
 #include "udiagnose.h"
 
 #include <QAction>
@@ -22,6 +22,7 @@
 #include <utility>
 
 namespace RS = ReceiverSettings;
+namespace Keys = SettingKeys;
 
 TFRK5E::TFRK5E(SerialLine* line, QWidget* parent, SerialLine* diagnosticLine)
     : MainWindowBase(receiverProfile, line, parent), diagnosticLine(diagnosticLine)
@@ -153,143 +154,137 @@ void TFRK5E::MDokuClick()
 
 // --- refresh ----------------------------------------------------------------
 //
-// Setting a box or button that changes state runs its rule, as a click would;
-// those rules write back what the control was set from and refresh again, so
-// only the unit buttons can change the image here (cell 37).
+// The controls show what the model holds; a box or button the refresh sets
+// runs its rule, which finds nothing to store.
 
 void TFRK5E::showHeadExtras()
 {
-    const int delay = RS::deriveChannelDelay(image.EDATA, RS::multiplierOf(zusmul->text()));
-    Lzdelay->setText(QString::number(delay));
+    // The channel delay the model's refresh has derived.
+    Lzdelay->setText(QString::number(image.EDATA[RS::delayCell]));
 }
 
 void TFRK5E::showDeviceData()
 {
-    const ImageArray& e = image.EDATA; // rules raised below write the same array
-    if (RS::bitSet(e, RS::modeCell, RS::timeRasterBit))
-        RBzeitraster->setChecked(true);
-    else
-        RBereignis->setChecked(true);
-    CBfremd->setChecked(RS::bitSet(e, RS::modeCell, RS::foreignBit));
-    const bool receiveOnly = RS::bitSet(e, RS::modeCell, RS::monitorBit);
+    const SettingsModel& model = settings();
+    const auto ticked = [&model](const char* key) { return model.ticked(QLatin1String(key)); };
+    (ticked(Keys::RBzeitraster) ? RBzeitraster : RBereignis)->setChecked(true);
+    CBfremd->setChecked(ticked(Keys::CBfremd));
+    const bool receiveOnly = ticked(Keys::CBmonitor);
     CBmonitor->setChecked(receiveOnly);
     setControlEnabled(RBzeitraster, !receiveOnly);
     setControlEnabled(RBereignis, !receiveOnly);
 
-    HFkanal->setText(RS::fieldText(e, RS::Field::Channel));
-
-    // Selecting the item the box shows already leaves typed text in place.
-    const int power = RS::clampPower(image.EDATA);
-    HFpower->setCurrentIndex(power);
-    if (HFpower->currentText() != HFpower->itemText(power))
-        HFpower->setEditText(HFpower->itemText(power));
+    HFkanal->setText(model.text(QLatin1String(Keys::HFkanal)));
+    HFpower->showItem(model.choice(QLatin1String(Keys::HFpower)));
 
     for (int n = 1; n <= RS::detectorCount; ++n)
-        CB[std::size_t(n - 1)]->setChecked(RS::isExpected(e, n));
+        CB[std::size_t(n - 1)]->setChecked(model.ticked(Keys::presenceBox(n)));
 
-    timeout->setText(RS::fieldText(e, RS::Field::Timeout));
-    raster->setText(RS::fieldText(e, RS::Field::Raster));
+    for (EditField* field : {timeout, raster, zusmul})
+        field->setText(model.text(field->objectName()));
+    unitButton(RS::Unit(model.choice(QLatin1String(Keys::timeoutUnit))))->setChecked(true);
+}
 
-    switch (RS::unitShown(e[RS::unitCell])) {
+QRadioButton* TFRK5E::unitButton(RS::Unit unit) const
+{
+    switch (unit) {
     case RS::Unit::Seconds:
-        RBsec->setChecked(true);
-        break;
+        return RBsec;
     case RS::Unit::Minutes:
-        RBmin->setChecked(true);
-        break;
+        return RBmin;
     case RS::Unit::Hours:
-        RBstd->setChecked(true);
-        break;
+        return RBstd;
     case RS::Unit::None:
-        RBoff->setChecked(true);
         break;
     }
+    return RBoff;
 }
 
 // --- rules ------------------------------------------------------------------
 
 void TFRK5E::CBnClick(int n)
 {
-    RS::setExpected(image.EDATA, n, CB[std::size_t(n - 1)]->isChecked());
-    showdata();
+    tickSetting(Keys::presenceBox(n), CB[std::size_t(n - 1)]->isChecked());
 }
 
 void TFRK5E::CBfremdClick()
 {
-    RS::setBit(image.EDATA, RS::modeCell, RS::foreignBit, CBfremd->isChecked());
-    showdata();
+    tickSetting(QLatin1String(Keys::CBfremd), CBfremd->isChecked());
 }
 
 void TFRK5E::CBmonitorClick()
 {
-    RS::setBit(image.EDATA, RS::modeCell, RS::monitorBit, CBmonitor->isChecked());
-    showdata();
+    tickSetting(QLatin1String(Keys::CBmonitor), CBmonitor->isChecked());
 }
 
 void TFRK5E::RBereignisClick()
 {
-    RS::setBit(image.EDATA, RS::modeCell, RS::timeRasterBit, false);
-    showdata();
+    tickSetting(QLatin1String(Keys::RBzeitraster), false);
 }
 
 void TFRK5E::RBzeitrasterClick()
 {
-    RS::setBit(image.EDATA, RS::modeCell, RS::timeRasterBit, true);
-    showdata();
+    tickSetting(QLatin1String(Keys::RBzeitraster), true);
 }
 
-// The unit buttons show their choice themselves: no refresh.
+// The unit buttons show their choice themselves: no refresh. Selecting the
+// button of the unit shown, as the refresh does, is no edit.
+void TFRK5E::selectUnit(RS::Unit unit)
+{
+    const QString key = QLatin1String(Keys::timeoutUnit);
+    if (settings().choice(key) != int(unit))
+        settings().apply(key, RS::unitButton(unit));
+}
+
 void TFRK5E::RBoffClick()
 {
-    RS::storeUnit(image.EDATA, RS::Unit::None);
+    selectUnit(RS::Unit::None);
 }
 
 void TFRK5E::RBsecClick()
 {
-    RS::storeUnit(image.EDATA, RS::Unit::Seconds);
+    selectUnit(RS::Unit::Seconds);
 }
 
 void TFRK5E::RBminClick()
 {
-    RS::storeUnit(image.EDATA, RS::Unit::Minutes);
+    selectUnit(RS::Unit::Minutes);
 }
 
 void TFRK5E::RBstdClick()
 {
-    RS::storeUnit(image.EDATA, RS::Unit::Hours);
+    selectUnit(RS::Unit::Hours);
 }
 
 void TFRK5E::HFpowerChange(int index)
 {
-    RS::storePower(image.EDATA, index);
-    showdata();
+    editSetting(QLatin1String(Keys::HFpower),
+                index >= 0 ? HFpower->itemText(index) : HFpower->currentText());
 }
 
-void TFRK5E::commit(RS::Field field, EditField* source)
+void TFRK5E::commit(EditField* field)
 {
-    beepFor(RS::commitField(image.EDATA, field, source->text()).corrections);
-    showdata();
+    editSetting(field->objectName(), field->text());
 }
 
 void TFRK5E::timeoutExit()
 {
-    commit(RS::Field::Timeout, timeout);
+    commit(timeout);
 }
 
 void TFRK5E::rasterExit()
 {
-    commit(RS::Field::Raster, raster);
+    commit(raster);
 }
 
 void TFRK5E::HFkanalExit()
 {
-    commit(RS::Field::Channel, HFkanal);
+    commit(HFkanal);
 }
 
 void TFRK5E::zusmulExit()
 {
-    const Checked<int> multiplier = RS::parseField(RS::Field::Multiplier, zusmul->text());
-    beepFor(multiplier.corrections);
-    zusmul->setText(QString::number(multiplier.value));
-    showdata();
+    // The model keeps the multiplier as plain decimal text; the refresh shows it
+    // and derives the channel delay from it.
+    commit(zusmul);
 }

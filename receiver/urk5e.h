@@ -1,6 +1,5 @@
 #pragma once
 
-#include "devicekinds.h"
 #include "mainwindowbase.h"
 #include "receiversettings.h"
 
@@ -17,7 +16,8 @@ class SiteCheckDialog;
 
 // Main window of RK5E, the receiver base unit tool: the presence list, the
 // radio module, the operating mode and the supervision time-out of the receiver,
-// each control mirroring its cells of the image.
+// each control mirroring its cells of the image. Its rules hand each control's
+// value to the receiver's settings model.
 class TFRK5E : public MainWindowBase
 {
     Q_OBJECT
@@ -60,10 +60,6 @@ public Q_SLOTS:
 protected:
     void showHeadExtras() override;
     void showDeviceData() override;
-    SettingsCatalogue settingsCatalogue(const ImageArray& image) const override
-    {
-        return DeviceKinds::catalogue(profile(), image);
-    }
 
 private:
     void buildSettingsForm();
@@ -71,10 +67,11 @@ private:
     QGroupBox* buildRadioGroup();
     QGroupBox* buildModeGroup();
     QGroupBox* buildToleranceGroup();
-    EditField* editField(QWidget* parent, const char* name, ReceiverSettings::Field field,
-                         const QString& text, const QString& hint);
-    void commit(ReceiverSettings::Field field, EditField* source);
-    void storeUnit(ReceiverSettings::Unit unit);
+    EditField* editField(QWidget* parent, const char* key, const QString& text,
+                         const QString& hint);
+    void commit(EditField* field);
+    void selectUnit(ReceiverSettings::Unit unit);
+    QRadioButton* unitButton(ReceiverSettings::Unit unit) const;
 
     std::array<QCheckBox*, ReceiverSettings::detectorCount> CB{};
     QCheckBox* CBfremd = nullptr;

@@ -132,15 +132,15 @@ QGroupBox* TFRK5E::buildRadioGroup()
     QLabel* band = label(box, "Label6", QStringLiteral("Frequenzband:"), inset, titleSpace + 52);
     const int valueX = std::max({rightOf(channel), rightOf(power), rightOf(band)}) + 4;
 
-    HFkanal = editField(box, SettingKeys::HFkanal, RS::Field::Channel, QStringLiteral(" 9"),
-                        QStringLiteral("HF-Kanal"));
+    HFkanal =
+        editField(box, SettingKeys::HFkanal, QStringLiteral(" 9"), QStringLiteral("HF-Kanal"));
     HFkanal->move(valueX, channel->y());
     HFkanal->setAccessibleName(QStringLiteral("Frequenzkanal"));
 
-    HFpower = named(new ChoiceBox(RS::powerItems(), box), SettingKeys::HFpower);
+    HFpower = named(new ChoiceBox(RadioSettings::powerItems(), box), SettingKeys::HFpower);
     HFpower->setFont(WidgetStyle::font(Face::Courier, 13, true));
     WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
-    HFpower->setCurrentIndex(RS::highestPower);
+    HFpower->setCurrentIndex(RadioSettings::highestPower);
     HFpower->setGeometry(valueX, power->y(), 58, lineHeight);
     // A screen reader on Linux names a combo box by its label, elsewhere by the name.
     HFpower->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
@@ -163,12 +163,12 @@ QGroupBox* TFRK5E::buildRadioGroup()
 QGroupBox* TFRK5E::buildModeGroup()
 {
     auto* box = group(Panel2, "GroupBox1", QStringLiteral(" Geräte-Grundeinstellung "), {});
-    RBereignis = option<QRadioButton>(box, QStringLiteral("RBereignis"), RS::modeText(false), inset,
-                                      titleSpace + 2);
+    RBereignis = option<QRadioButton>(box, QStringLiteral("RBereignis"),
+                                      RadioSettings::modeText(false), inset, titleSpace + 2);
     RBereignis->setChecked(true);
-    RBzeitraster = option<QRadioButton>(box, SettingKeys::RBzeitraster, RS::modeText(true), inset,
-                                        titleSpace + 2 + 26);
-    raster = editField(box, SettingKeys::raster, RS::Field::Raster, QStringLiteral("100"),
+    RBzeitraster = option<QRadioButton>(box, SettingKeys::RBzeitraster,
+                                        RadioSettings::modeText(true), inset, titleSpace + 2 + 26);
+    raster = editField(box, SettingKeys::raster, QStringLiteral("100"),
                        QStringLiteral("Abfrage-Zeitraster (mindestens 5!)"));
     raster->move(rightOf(RBzeitraster), RBzeitraster->y() - 2);
     raster->setAccessibleName(QStringLiteral("Abfrage-Zeitraster (x 0,1s)"));
@@ -178,7 +178,7 @@ QGroupBox* TFRK5E::buildModeGroup()
                           titleSpace + 2 + 52);
 
     // The channel delay multiplier: kept, never shown.
-    zusmul = editField(box, "zusmul", RS::Field::Multiplier, RS::defaultMultiplierText(),
+    zusmul = editField(box, SettingKeys::zusmul, RS::defaultMultiplierText(),
                        QStringLiteral("Zeitdelay Kanal-Mulitplikator"));
     zusmul->move(rightOf(CBmonitor, 12), CBmonitor->y() - 2);
     zusmul->hide();
@@ -197,7 +197,7 @@ QGroupBox* TFRK5E::buildToleranceGroup()
 {
     auto* box = group(Panel2, "GroupBox3", QStringLiteral(" Empfangstoleranz pro Melder "), {});
     QLabel* tolerance = label(box, "Label1", QStringLiteral("Toleranz"), inset, titleSpace + 2);
-    timeout = editField(box, SettingKeys::timeout, RS::Field::Timeout, QStringLiteral("100"),
+    timeout = editField(box, SettingKeys::timeout, QStringLiteral("100"),
                         QStringLiteral("max. Rückmeldezeitraum"));
     timeout->move(inset, tolerance->geometry().bottom() + 3);
     timeout->setAccessibleName(QStringLiteral("max. Rückmeldezeitraum"));
@@ -206,12 +206,10 @@ QGroupBox* TFRK5E::buildToleranceGroup()
 
     const int x = std::max(rightOf(tolerance), rightOf(digit)) + 16;
     int y = titleSpace + 4;
-    QRadioButton** buttons[] = {&RBoff, &RBsec, &RBmin, &RBstd};
-    const char* names[] = {"RBoff", "RBsec", "RBmin", "RBstd"};
-    const QString texts[] = {RS::unitText(RS::Unit::None), RS::unitText(RS::Unit::Seconds),
-                             RS::unitText(RS::Unit::Minutes), RS::unitText(RS::Unit::Hours)};
-    for (int i = 0; i < 4; ++i) {
-        *buttons[i] = option<QRadioButton>(box, QLatin1String(names[i]), texts[i], x, y);
+    for (auto [button, unit] :
+         {std::pair{&RBoff, RS::Unit::None}, std::pair{&RBsec, RS::Unit::Seconds},
+          std::pair{&RBmin, RS::Unit::Minutes}, std::pair{&RBstd, RS::Unit::Hours}}) {
+        *button = option<QRadioButton>(box, RS::unitButton(unit), RS::unitText(unit), x, y);
         y += rowHeight + 5;
     }
     RBoff->setChecked(true);
@@ -223,11 +221,11 @@ QGroupBox* TFRK5E::buildToleranceGroup()
     return box;
 }
 
-EditField* TFRK5E::editField(QWidget* parent, const char* name, RS::Field field,
-                             const QString& text, const QString& hint)
+EditField* TFRK5E::editField(QWidget* parent, const char* key, const QString& text,
+                             const QString& hint)
 {
-    const RS::FieldRule rule = RS::ruleOf(field);
-    auto* f = named(new EditField(rule.typedLimit, EditField::EnterCommit::OnKeyUp, parent), name);
+    const int typedLimit = RS::field(QLatin1String(key)).width;
+    auto* f = named(new EditField(typedLimit, EditField::EnterCommit::OnKeyUp, parent), key);
     f->setFont(WidgetStyle::font(Face::Courier, 13, true));
     WidgetStyle::setTextColour(f, WidgetStyle::green);
     f->setText(text);

@@ -1,5 +1,6 @@
 // rk5ctl's commands on settings in words: show, diff, verify's listing and the
-// --set edits of program, all through the devices' settings catalogues.
+// --set edits of program, all through the devices' settings catalogues and
+// models.
 #include "commands.h"
 
 #include "devicekinds.h"
@@ -277,7 +278,7 @@ std::optional<Commands::SetPlan> Commands::planSettings() const
         // between its ends.
         for (const QString& v : values) {
             ImageArray scratch{};
-            const SettingEdit edit = DeviceKinds::applySetting(*profile, scratch, key, v);
+            const EditOutcome edit = DeviceKinds::settingsModel(*profile, scratch)->apply(key, v);
             if (edit.result != SettingEdit::Result::Stored || edit.corrected) {
                 usageError(QStringLiteral("--set %1: erlaubt ist %2\n%3")
                                .arg(set, edit.accepted, validKeys));
@@ -291,11 +292,12 @@ std::optional<Commands::SetPlan> Commands::planSettings() const
 void Commands::applyEdit(const DeviceProfile& profile, ImageArray& cells, const QString& key,
                          const QString& value) const
 {
-    const SettingEdit edit = DeviceKinds::applySetting(profile, cells, key, value);
-    if (!edit.corrected)
+    // The form's own edit, follow-up rules included.
+    const std::unique_ptr<SettingsModel> settings = DeviceKinds::settingsModel(profile, cells);
+    if (!settings->apply(key, value).corrected)
         return;
-    const SettingsCatalogue settings = DeviceKinds::catalogue(profile, cells);
-    const SettingEntry* entry = findSetting(settings, key);
+    const SettingsCatalogue shown = settings->catalogue();
+    const SettingEntry* entry = findSetting(shown, key);
     out.failure(
         QStringLiteral("%1=%2 korrigiert: %3: %4").arg(key, value, entry->name, entry->value));
 }

@@ -1,32 +1,72 @@
 #include "detectorsettings.h"
 
-#include "codecs.h"
+#include "settingkeys.h"
 
 namespace DetectorSettings {
 
-int fieldValue(const ImageArray& image, Field field)
+namespace Keys = SettingKeys;
+
+namespace {
+
+SettingField word(const char* key, int cell)
 {
-    const FieldDef& f = def(field);
-    const int low = image[std::size_t(f.cell)];
-    return f.bytes == 2 ? low + 256 * image[std::size_t(f.cell) + 1] : low;
+    return SettingField::number(QLatin1String(key), cell, 65535, 5, 0, 2);
 }
 
-QString fieldText(const ImageArray& image, Field field)
+SettingField byte(const QString& key, int cell)
 {
-    return setString(def(field).width, fieldValue(image, field));
+    return SettingField::number(key, cell, 255, 3);
 }
 
-Checked<int> commitField(ImageArray& image, Field field, const QString& text)
+SettingFields makeFields()
 {
-    const FieldDef& f = def(field);
-    const Checked<qint64> typed = checkin(f.bound, text);
-    auto value = int(typed.value);
-    if (field == Field::SAdresse && value == 0)
-        value = 1;
-    image[std::size_t(f.cell)] = std::uint8_t(value % 256);
-    if (f.bytes == 2)
-        image[std::size_t(f.cell) + 1] = std::uint8_t(value / 256);
-    return {value, typed.corrections};
+    SettingFields table;
+    table.push_back(RadioSettings::modeField());
+    // An address of 0 is stored as 1, without a correction.
+    table.push_back(
+        SettingField::number(QLatin1String(Keys::SAdresse), addressCell, highestAddress, 3, 1));
+    table.push_back(word(Keys::Testzyklus, intervalCell));
+    SettingField wait = word(Keys::Tantwort, waitTimeCell);
+    wait.settable = false;
+    table.push_back(wait);
+    table.push_back(word(Keys::Twdh, repeatIntervalCell));
+    table.push_back(byte(QLatin1String(Keys::TwdhAnzahl), repeatCountCell));
+    for (int i = 0; i < inputCount; ++i)
+        table.push_back(byte(Keys::numbered(Keys::Puls, i + 1), firstPulseCell + i));
+    for (int i = 0; i < inputCount; ++i)
+        table.push_back(byte(Keys::numbered(Keys::halt, i + 1), firstHoldCell + i));
+    table.push_back(RadioSettings::channelField(highestChannel));
+    for (int i = 0; i < inputCount; ++i)
+        table.push_back(
+            SettingField::box(Keys::digitalInputBox(i + 1), inputsCell, std::uint8_t(1u << i)));
+    for (int i = 0; i < inputCount; ++i)
+        table.push_back(SettingField::box(Keys::numbered(Keys::CBret, i + 1), flagsCell,
+                                          std::uint8_t(1u << i)));
+    for (int i = 0; i < inputCount; ++i)
+        table.push_back(SettingField::box(Keys::numbered(Keys::CBnoH, i + 1), flagsCell,
+                                          std::uint8_t(0x10u << i)));
+    table.push_back(RadioSettings::powerField());
+    return table;
+}
+
+} // namespace
+
+const SettingFields& fields()
+{
+    static const SettingFields table = makeFields();
+    return table;
+}
+
+const SettingField& field(const QString& key)
+{
+    const SettingField* f = findField(fields(), key);
+    Q_ASSERT(f);
+    return *f;
+}
+
+bool inputActive(const ImageArray& image, int input)
+{
+    return isTicked(image, field(Keys::digitalInputBox(input)));
 }
 
 QString waitTimeText(const ImageArray& image)
@@ -37,48 +77,6 @@ QString waitTimeText(const ImageArray& image)
 QString repeatIntervalText(int address)
 {
     return QString::number(17 * address + 200);
-}
-
-bool boxTicked(const ImageArray& image, Box box)
-{
-    const BoxDef& b = def(box);
-    return (image[std::size_t(b.cell)] & b.mask) != 0;
-}
-
-void setBox(ImageArray& image, Box box, bool ticked)
-{
-    const BoxDef& b = def(box);
-    std::uint8_t& cell = image[std::size_t(b.cell)];
-    cell = ticked ? std::uint8_t(cell | b.mask) : std::uint8_t(cell & ~b.mask);
-}
-
-bool timeGridMode(const ImageArray& image)
-{
-    return (image[modeCell] & 0x01) != 0;
-}
-
-void setTimeGridMode(ImageArray& image, bool timeGrid)
-{
-    std::uint8_t& cell = image[modeCell];
-    cell = timeGrid ? std::uint8_t(cell | 0x01) : std::uint8_t(cell & ~0x01);
-}
-
-int limitPowerIndex(ImageArray& image)
-{
-    if (image[powerCell] > powerItemCount - 1)
-        image[powerCell] = powerItemCount - 1;
-    return image[powerCell];
-}
-
-void storePowerIndex(ImageArray& image, int index)
-{
-    image[powerCell] = std::uint8_t(index & 0xFF);
-}
-
-void applyRefreshCells(ImageArray& image)
-{
-    limitPowerIndex(image);
-    commitField(image, Field::Tantwort, waitTimeText(image));
 }
 
 } // namespace DetectorSettings

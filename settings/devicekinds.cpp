@@ -1,8 +1,8 @@
 #include "devicekinds.h"
 
-#include "detectorsettings.h"
-#include "outputsettings.h"
-#include "receiversettings.h"
+#include "detectormodel.h"
+#include "outputmodel.h"
+#include "receivermodel.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,17 +11,19 @@ namespace DeviceKinds {
 
 namespace {
 
+template <class Model> std::unique_ptr<SettingsModel> makeModel(ImageArray& image)
+{
+    return std::make_unique<Model>(image);
+}
+
 // The MIME types are those the package declares for the extensions.
 const std::array<Device, 3> table{{
     {DeviceKind::Receiver, &receiverProfile, "receiver", "Empfänger", "application/x-rk5e-config",
-     ReceiverSettings::catalogue, ReceiverSettings::settableKeys, ReceiverSettings::applySetting,
-     [](ImageArray& image) { ReceiverSettings::applyRefreshCells(image); }},
+     ReceiverSettings::catalogue, makeModel<ReceiverModel>},
     {DeviceKind::OutputUnit, &outputUnitProfile, "outputunit", "Ausgabegerät",
-     "application/x-rk5e-de16-config", OutputSettings::catalogue, OutputSettings::settableKeys,
-     OutputSettings::applySetting, nullptr},
+     "application/x-rk5e-de16-config", OutputSettings::catalogue, makeModel<OutputModel>},
     {DeviceKind::Detector, &detectorProfile, "detector", "Melder", "application/x-tlwx22-config",
-     DetectorSettings::catalogue, DetectorSettings::settableKeys, DetectorSettings::applySetting,
-     DetectorSettings::applyRefreshCells},
+     DetectorSettings::catalogue, makeModel<DetectorModel>},
 }};
 
 } // namespace
@@ -165,27 +167,25 @@ QString fileAndOtherDevice(const QString& file, const DeviceProfile& fileDevice,
         .arg(file, germanNameOf(fileDevice), other, otherDevice);
 }
 
+std::unique_ptr<SettingsModel> settingsModel(const DeviceProfile& profile, ImageArray& image)
+{
+    return of(profile).model(image);
+}
+
+QStringList settableKeys(const DeviceProfile& profile)
+{
+    ImageArray none{};
+    return settingsModel(profile, none)->settableKeys();
+}
+
 void applyRefresh(const DeviceProfile& profile, ImageArray& image)
 {
-    stampVersionCells(image, profile);
-    if (const auto cells = of(profile).applyRefreshCells)
-        cells(image);
+    settingsModel(profile, image)->refresh();
 }
 
 SettingsCatalogue catalogue(const DeviceProfile& profile, const ImageArray& image)
 {
     return of(profile).catalogue(image);
-}
-
-QStringList settableKeys(const DeviceProfile& profile)
-{
-    return of(profile).settableKeys();
-}
-
-SettingEdit applySetting(const DeviceProfile& profile, ImageArray& image, const QString& key,
-                         const QString& value)
-{
-    return of(profile).applySetting(image, key, value);
 }
 
 } // namespace DeviceKinds

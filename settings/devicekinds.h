@@ -4,10 +4,12 @@
 #include "configimage.h"
 #include "deviceprofile.h"
 #include "settingscatalogue.h"
+#include "settingsmodel.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 
 // The three devices the tools serve.
 enum class DeviceKind { Receiver, Detector, OutputUnit };
@@ -25,11 +27,8 @@ struct Device
     const char* germanName; // in messages, UTF-8: "Empfänger"
     const char* mimeType;   // of its configuration files
     SettingsCatalogue (*catalogue)(const ImageArray& image);
-    QStringList (*settableKeys)();
-    SettingEdit (*applySetting)(ImageArray& image, const QString& key, const QString& value);
-    // The derived and clamped cells the window writes on every refresh; nullptr
-    // where it writes none.
-    void (*applyRefreshCells)(ImageArray& image);
+    // The device's settings model on an image its caller keeps.
+    std::unique_ptr<SettingsModel> (*model)(ImageArray& image);
 
     // The extension of its configuration files, without the dot: "e01".
     QString suffix() const { return QLatin1String(profile->fileExtension); }
@@ -79,15 +78,19 @@ const DeviceProfile* ofFileContent(const QString& path);
 QString fileAndOtherDevice(const QString& file, const DeviceProfile& fileDevice,
                            const QString& other, const QString& otherDevice);
 
-// The cells the device's window writes into its image on every refresh: the
-// version stamp and the derived and clamped cells. A file saved after a readout
-// and an image programmed after a load carry them.
+// The device's settings model on `image`, which the caller keeps: the same
+// model, and so the same rules, as the device's window.
+std::unique_ptr<SettingsModel> settingsModel(const DeviceProfile& profile, ImageArray& image);
+// The keys `rk5ctl --set` takes (SettingsModel::settableKeys).
+QStringList settableKeys(const DeviceProfile& profile);
+
+// The cells the device's window writes into its image on every refresh (the
+// model's refresh on a form as it starts): the version stamp and the derived
+// and clamped cells. A file saved after a readout and an image programmed after
+// a load carry them.
 void applyRefresh(const DeviceProfile& profile, ImageArray& image);
 
-// The device's settings in words, and the settings logic's edits by key.
+// The device's settings in words.
 SettingsCatalogue catalogue(const DeviceProfile& profile, const ImageArray& image);
-QStringList settableKeys(const DeviceProfile& profile);
-SettingEdit applySetting(const DeviceProfile& profile, ImageArray& image, const QString& key,
-                         const QString& value);
 
 } // namespace DeviceKinds

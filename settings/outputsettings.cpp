@@ -1,6 +1,7 @@
 #include "outputsettings.h"
 
 #include "codecs.h"
+#include "settingkeys.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -16,7 +17,7 @@ struct FlagField
     bool inverted; // a set bit means the box is unticked
 };
 
-constexpr FlagField field(Flag flag)
+constexpr FlagField flagLayout(Flag flag)
 {
     switch (flag) {
     case Flag::ErrorActive:
@@ -45,7 +46,7 @@ QString sourceText(int detector, int input)
 
 int flagCell(Flag flag, int output)
 {
-    return field(flag).firstCell + (output - 1) / 8;
+    return flagLayout(flag).firstCell + (output - 1) / 8;
 }
 
 std::uint8_t flagMask(int output)
@@ -53,19 +54,66 @@ std::uint8_t flagMask(int output)
     return std::uint8_t(1u << ((output - 1) % 8));
 }
 
+namespace {
+
+const char* flagPrefix(Flag flag)
+{
+    switch (flag) {
+    case Flag::ErrorActive:
+        return SettingKeys::CBFE;
+    case Flag::Blink:
+        return SettingKeys::CBF;
+    case Flag::On:
+        break;
+    }
+    return SettingKeys::CBe;
+}
+
+SettingFields makeFields()
+{
+    SettingFields table;
+    for (int n = 1; n <= outputCount; ++n) {
+        table.push_back(SettingField::own(SettingKeys::outputSource(n), detectorCell(n)));
+        for (const Flag flag : {Flag::ErrorActive, Flag::Blink, Flag::On})
+            table.push_back(SettingField::box(SettingKeys::numbered(flagPrefix(flag), n),
+                                              flagCell(flag, n), flagMask(n),
+                                              flagLayout(flag).inverted));
+    }
+    table.push_back(
+        SettingField::number(QLatin1String(SettingKeys::Fehlerblink), blinkTimeCell, maxTime, 3));
+    table.push_back(
+        SettingField::number(QLatin1String(SettingKeys::ResetTest), resetTestTimeCell, maxTime, 3));
+    return table;
+}
+
+} // namespace
+
+const SettingFields& fields()
+{
+    static const SettingFields table = makeFields();
+    return table;
+}
+
+const SettingField& field(const QString& key)
+{
+    const SettingField* f = findField(fields(), key);
+    Q_ASSERT(f);
+    return *f;
+}
+
+const SettingField& flagField(Flag flag, int output)
+{
+    return fields()[std::size_t(4 * (output - 1) + 1 + int(flag))];
+}
+
 bool flagTicked(const ImageArray& image, Flag flag, int output)
 {
-    const bool bitSet = image[std::size_t(flagCell(flag, output))] & flagMask(output);
-    return bitSet != field(flag).inverted;
+    return isTicked(image, flagField(flag, output));
 }
 
 void storeFlag(ImageArray& image, Flag flag, int output, bool ticked)
 {
-    auto& cell = image[std::size_t(flagCell(flag, output))];
-    if (ticked != field(flag).inverted)
-        cell |= flagMask(output);
-    else
-        cell &= std::uint8_t(~flagMask(output));
+    setTicked(image, flagField(flag, output), ticked);
 }
 
 QString showquelle(const ImageArray& image, int detectorCell)
@@ -141,13 +189,6 @@ Checked<QString> checkfeld(const QString& text, ImageArray& image, int detectorC
     image[std::size_t(detectorCell + inputCellOffset)] = storedInput;
 
     return {sourceText(storedDetector, storedInput), corrections};
-}
-
-Checked<int> storeTime(ImageArray& image, int cell, const QString& text)
-{
-    const Checked<qint64> typed = checkin(maxTime, text);
-    image[std::size_t(cell)] = std::uint8_t(typed.value & 0xFF);
-    return {image[std::size_t(cell)], typed.corrections};
 }
 
 } // namespace OutputSettings

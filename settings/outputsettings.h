@@ -2,13 +2,14 @@
 
 #include "codecs.h"
 #include "configimage.h"
+#include "settingfield.h"
 #include "settingscatalogue.h"
 
 #include <QString>
 
-// Where the output unit keeps its settings in the image, how a source shows as
-// text, and what each edit stores. No widgets: the window calls these and the
-// tests drive them with image arrays alone.
+// Where the output unit keeps its settings in the image, its field table, how a
+// source shows as text and what a source entry stores. The edits are the
+// model's (OutputModel).
 namespace OutputSettings {
 
 inline constexpr int outputCount = 16;
@@ -39,6 +40,8 @@ enum class Flag {
 // The cell holding `flag` of output n and the output's bit mask in it.
 int flagCell(Flag flag, int output);
 std::uint8_t flagMask(int output);
+// The flag's box of output n ("CBFE3", "CBF3", "CBe3").
+const SettingField& flagField(Flag flag, int output);
 // Whether the flag's box shows ticked for the image.
 bool flagTicked(const ImageArray& image, Flag flag, int output);
 // Writes the output's bit as a box in state `ticked` demands.
@@ -60,20 +63,14 @@ QString sourceNote(const ImageArray& image, int detectorCell);
 // beeps for each).
 Checked<QString> checkfeld(const QString& text, ImageArray& image, int detectorCell);
 
-// Parses a typed time and stores it, clamped to 0..255 (one correction).
-Checked<int> storeTime(ImageArray& image, int cell, const QString& text);
-
-// The time field's text as the refresh shows it: right-aligned in 3 characters.
-QString timeText(const ImageArray& image, int cell);
+// The output unit's settings, keyed by their controls' names, output by output
+// (source "Q1", flags "CBFE1", "CBF1", "CBe1"), then the two times
+// ("Fehlerblink", "ResetTest", 0..255 each).
+const SettingFields& fields();
+const SettingField& field(const QString& key);
 
 // Every setting the form shows, output by output (source, F, B, on), then the
 // two times and the checksum.
 SettingsCatalogue catalogue(const ImageArray& image);
-
-// The keys applySetting takes: every catalogued setting the form can change.
-QStringList settableKeys();
-// Sets one setting as the form's control would: a source by the text committed
-// (checkfeld), a flag box by "1"/"0", a time by the text committed.
-SettingEdit applySetting(ImageArray& image, const QString& key, const QString& value);
 
 } // namespace OutputSettings

@@ -1,31 +1,73 @@
 #include "receiversettings.h"
 
 #include "codecs.h"
+#include "settingkeys.h"
 
 namespace ReceiverSettings {
+
+namespace Keys = SettingKeys;
 
 bool bitSet(const ImageArray& image, int cell, int bit)
 {
     return (image[std::size_t(cell)] >> bit) & 1;
 }
 
-void setBit(ImageArray& image, int cell, int bit, bool on)
+namespace {
+
+SettingField presenceField(int detector)
 {
-    auto& byte = image[std::size_t(cell)];
-    const auto mask = std::uint8_t(1u << bit);
-    byte = on ? std::uint8_t(byte | mask) : std::uint8_t(byte & ~mask);
+    const PresenceBit at = presenceBit(detector);
+    return SettingField::box(Keys::presenceBox(detector), at.cell, std::uint8_t(1u << at.bit));
+}
+
+SettingField modeBit(const char* key, int bit)
+{
+    return SettingField::box(QLatin1String(key), modeCell, std::uint8_t(1u << bit));
+}
+
+SettingFields makeFields()
+{
+    SettingFields table;
+    for (int n = 1; n <= detectorCount; ++n)
+        table.push_back(presenceField(n));
+    table.push_back(modeBit(Keys::CBfremd, foreignBit));
+    table.push_back(RadioSettings::channelField(highestChannel));
+    table.push_back(RadioSettings::powerField());
+    table.push_back(RadioSettings::modeField());
+    // The field's hint asks for at least 5; the device takes 1 and up.
+    table.push_back(SettingField::number(QLatin1String(Keys::raster), rasterCell, 255, 3, 1));
+    table.push_back(modeBit(Keys::CBmonitor, monitorBit));
+    table.push_back(SettingField::number(QLatin1String(Keys::timeout), timeoutCell, 255, 3, 2));
+    table.push_back(SettingField::own(QLatin1String(Keys::timeoutUnit), unitCell));
+    SettingField multiplier = SettingField::number(QLatin1String(Keys::zusmul), -1, 255, 3);
+    multiplier.settable = false;
+    table.push_back(multiplier);
+    return table;
+}
+
+} // namespace
+
+const SettingFields& fields()
+{
+    static const SettingFields table = makeFields();
+    return table;
+}
+
+const SettingField& field(const QString& key)
+{
+    const SettingField* f = findField(fields(), key);
+    Q_ASSERT(f);
+    return *f;
 }
 
 bool isExpected(const ImageArray& image, int detector)
 {
-    const PresenceBit at = presenceBit(detector);
-    return bitSet(image, at.cell, at.bit);
+    return isTicked(image, presenceField(detector));
 }
 
 void setExpected(ImageArray& image, int detector, bool expected)
 {
-    const PresenceBit at = presenceBit(detector);
-    setBit(image, at.cell, at.bit, expected);
+    setTicked(image, presenceField(detector), expected);
 }
 
 Unit unitShown(std::uint8_t code)
@@ -66,23 +108,6 @@ void storeUnit(ImageArray& image, Unit unit)
     image[unitCell] = std::uint8_t(unit);
 }
 
-QStringList powerItems()
-{
-    return {QStringLiteral("-8"), QStringLiteral("-2"), QStringLiteral(" 4"), QStringLiteral("10")};
-}
-
-void storePower(ImageArray& image, int index)
-{
-    image[powerCell] = std::uint8_t(index);
-}
-
-int clampPower(ImageArray& image)
-{
-    if (image[powerCell] > highestPower)
-        image[powerCell] = highestPower;
-    return image[powerCell];
-}
-
 QString defaultMultiplierText()
 {
     return setString(3, defaultMultiplier);
@@ -102,51 +127,6 @@ int deriveChannelDelay(ImageArray& image, int multiplier)
 {
     image[delayCell] = std::uint8_t(unsigned(multiplier) * image[channelCell]);
     return image[delayCell];
-}
-
-void applyRefreshCells(ImageArray& image, int multiplier)
-{
-    deriveChannelDelay(image, multiplier);
-    clampPower(image);
-}
-
-FieldRule ruleOf(Field field)
-{
-    switch (field) {
-    case Field::Timeout:
-        return {timeoutCell, 255, 2, 3, 3};
-    case Field::Raster:
-        // The field's hint asks for at least 5; the device takes 1 and up.
-        return {rasterCell, 255, 1, 3, 3};
-    case Field::Channel:
-        return {channelCell, 11, 0, 2, 2};
-    case Field::Multiplier:
-        break;
-    }
-    return {-1, 255, 0, 3, 3};
-}
-
-Checked<int> parseField(Field field, const QString& text)
-{
-    const FieldRule rule = ruleOf(field);
-    const Checked<qint64> typed = checkin(rule.bound, text);
-    const auto value = int(typed.value);
-    return {value < rule.lowerLimit ? rule.lowerLimit : value, typed.corrections};
-}
-
-Checked<int> commitField(ImageArray& image, Field field, const QString& text)
-{
-    const FieldRule rule = ruleOf(field);
-    const Checked<int> entry = parseField(field, text);
-    if (rule.cell >= 0)
-        image[std::size_t(rule.cell)] = std::uint8_t(entry.value);
-    return entry;
-}
-
-QString fieldText(const ImageArray& image, Field field)
-{
-    const FieldRule rule = ruleOf(field);
-    return rule.cell >= 0 ? setString(rule.digits, image[std::size_t(rule.cell)]) : QString();
 }
 
 } // namespace ReceiverSettings

@@ -26,6 +26,8 @@ inline constexpr char raster[] = "raster";
 inline constexpr char Lzdelay[] = "Lzdelay";
 inline constexpr char timeout[] = "timeout";
 inline constexpr char timeoutUnit[] = "timeoutUnit";
+// The channel delay's multiplier: the form's own, hidden, never programmed.
+inline constexpr char zusmul[] = "zusmul";
 // Whether the receiver expects detector `n` (1..32): "CB1".."CB32".
 inline constexpr char CB[] = "CB";
 inline QString presenceBox(int n)
@@ -40,10 +42,13 @@ inline constexpr char Tantwort[] = "Tantwort";
 inline constexpr char Twdh[] = "Twdh";
 inline constexpr char TwdhAnzahl[] = "TwdhAnzahl";
 // Digital input `n` (1..4): whether it is used ("CBdig1"), its minimum pulse
-// ("Puls1") and hold time ("halt1").
+// ("Puls1") and hold time ("halt1"), whether its high level retriggers the hold
+// time ("CBret1") and whether its low level has none ("CBnoH1").
 inline constexpr char CBdig[] = "CBdig";
 inline constexpr char Puls[] = "Puls";
 inline constexpr char halt[] = "halt";
+inline constexpr char CBret[] = "CBret";
+inline constexpr char CBnoH[] = "CBnoH";
 inline QString digitalInputBox(int n)
 {
     return numbered(CBdig, n);

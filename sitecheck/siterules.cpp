@@ -228,7 +228,8 @@ private:
         // interval, which then plays no part.
         if (!toleranceSeconds(r, tolerance) || DS::timeGridMode(d.image))
             return;
-        const long interval = DS::fieldValue(d.image, DS::Field::Testzyklus);
+        const long interval =
+            numberValue(d.image, DS::field(QLatin1String(SettingKeys::Testzyklus)));
         const std::vector<SettingRef> named{settingOf(d, intervalKey), settingOf(r, timeoutKey),
                                             settingOf(r, unitKey)};
         const QString rule = QStringLiteral("ueberwachung");
@@ -319,7 +320,7 @@ private:
                 continue;
             }
             for (const SiteFile* d : detectorsAt(s.detector)) {
-                if (DS::boxTicked(d->image, DS::Box(int(DS::Box::CBdig1) + s.input - 1)))
+                if (DS::inputActive(d->image, s.input))
                     continue;
                 add(Kind::Fehler, rule,
                     QStringLiteral("Ausgang %1 folgt Eingang %2 von Melder %3, der dort nicht "

@@ -36,11 +36,8 @@ std::vector<InputUse> crossReference(const SiteCheck::Site& site)
     std::vector<InputUse> uses;
     for (const SiteFile* d : detectors)
         for (int input = 1; input <= OS::maxInput; ++input)
-            uses.push_back({detectorAddress(*d),
-                            input,
-                            d->label,
-                            DS::boxTicked(d->image, DS::Box(int(DS::Box::CBdig1) + input - 1)),
-                            {}});
+            uses.push_back(
+                {detectorAddress(*d), input, d->label, DS::inputActive(d->image, input), {}});
     const std::size_t known = uses.size();
 
     for (const SiteFile& unit : site.files) {

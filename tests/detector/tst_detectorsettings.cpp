@@ -1,11 +1,11 @@
 #include "detectorsettings.h"
+#include "settingkeys.h"
 #include "testdata.h"
 
 #include <QtTest>
 
 using namespace DetectorSettings;
 
-Q_DECLARE_METATYPE(DetectorSettings::Field)
 using CellValues = QList<QPair<int, int>>;
 
 // The detector's settings map on plain image arrays.
@@ -24,40 +24,47 @@ private Q_SLOTS:
 
 void TestDetectorSettings::commit_data()
 {
-    QTest::addColumn<Field>("field");
+    QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<CellValues>("cells");
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("address 0 becomes 1 silently")
-        << Field::SAdresse << "0" << CellValues{{10, 1}} << 1 << 0;
-    QTest::newRow("address 40 clamped")
-        << Field::SAdresse << "40" << CellValues{{10, 32}} << 32 << 1;
-    QTest::newRow("address letters") << Field::SAdresse << "ab" << CellValues{{10, 1}} << 1 << 1;
-    QTest::newRow("address right-aligned")
-        << Field::SAdresse << "  5" << CellValues{{10, 5}} << 5 << 0;
+    QTest::newRow("address 0 becomes 1 silently") << "SAdresse"
+                                                  << "0" << CellValues{{10, 1}} << 1 << 0;
+    QTest::newRow("address 40 clamped") << "SAdresse"
+                                        << "40" << CellValues{{10, 32}} << 32 << 1;
+    QTest::newRow("address letters") << "SAdresse"
+                                     << "ab" << CellValues{{10, 1}} << 1 << 1;
+    QTest::newRow("address right-aligned") << "SAdresse"
+                                           << "  5" << CellValues{{10, 5}} << 5 << 0;
     QTest::newRow("interval low byte first")
-        << Field::Testzyklus << "12345" << CellValues{{19, 0x39}, {20, 0x30}} << 12345 << 0;
-    QTest::newRow("interval 70000")
-        << Field::Testzyklus << "70000" << CellValues{{19, 255}, {20, 255}} << 65535 << 1;
-    QTest::newRow("wait time negative")
-        << Field::Tantwort << "-47" << CellValues{{21, 0}, {22, 0}} << 0 << 1;
-    QTest::newRow("wait time 1489")
-        << Field::Tantwort << "1489" << CellValues{{21, 209}, {22, 5}} << 1489 << 0;
-    QTest::newRow("repeat interval")
-        << Field::Twdh << "285" << CellValues{{23, 29}, {24, 1}} << 285 << 0;
-    QTest::newRow("repeat count 300")
-        << Field::TwdhAnzahl << "300" << CellValues{{25, 255}} << 255 << 1;
-    QTest::newRow("pulse 4 256") << Field::Puls4 << "256" << CellValues{{36, 255}} << 255 << 1;
-    QTest::newRow("pulse 1 hex") << Field::Puls1 << "$1F" << CellValues{{33, 31}} << 31 << 0;
-    QTest::newRow("hold 1 empty") << Field::halt1 << "" << CellValues{{37, 0}} << 0 << 1;
-    QTest::newRow("hold 4 negative") << Field::halt4 << "-5" << CellValues{{40, 0}} << 0 << 1;
-    QTest::newRow("channel 12") << Field::HFkanal << "12" << CellValues{{16, 9}} << 9 << 1;
+        << "Testzyklus"
+        << "12345" << CellValues{{19, 0x39}, {20, 0x30}} << 12345 << 0;
+    QTest::newRow("interval 70000") << "Testzyklus"
+                                    << "70000" << CellValues{{19, 255}, {20, 255}} << 65535 << 1;
+    QTest::newRow("wait time negative") << "Tantwort"
+                                        << "-47" << CellValues{{21, 0}, {22, 0}} << 0 << 1;
+    QTest::newRow("wait time 1489") << "Tantwort"
+                                    << "1489" << CellValues{{21, 209}, {22, 5}} << 1489 << 0;
+    QTest::newRow("repeat interval") << "Twdh"
+                                     << "285" << CellValues{{23, 29}, {24, 1}} << 285 << 0;
+    QTest::newRow("repeat count 300") << "TwdhAnzahl"
+                                      << "300" << CellValues{{25, 255}} << 255 << 1;
+    QTest::newRow("pulse 4 256") << "Puls4"
+                                 << "256" << CellValues{{36, 255}} << 255 << 1;
+    QTest::newRow("pulse 1 hex") << "Puls1"
+                                 << "$1F" << CellValues{{33, 31}} << 31 << 0;
+    QTest::newRow("hold 1 empty") << "halt1"
+                                  << "" << CellValues{{37, 0}} << 0 << 1;
+    QTest::newRow("hold 4 negative") << "halt4"
+                                     << "-5" << CellValues{{40, 0}} << 0 << 1;
+    QTest::newRow("channel 12") << "HFkanal"
+                                << "12" << CellValues{{16, 9}} << 9 << 1;
 }
 
 void TestDetectorSettings::commit()
 {
-    QFETCH(Field, field);
+    QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(CellValues, cells);
     QFETCH(int, stored);
@@ -65,7 +72,7 @@ void TestDetectorSettings::commit()
     const ImageArray before = randomImage();
     ImageArray image = before;
 
-    const Checked<int> entry = commitField(image, field, text);
+    const Checked<int> entry = commitNumber(image, DetectorSettings::field(field), text);
     QCOMPARE(entry.value, stored);
     QCOMPARE(entry.corrections, beeps);
     ImageArray expected = before;
@@ -76,32 +83,31 @@ void TestDetectorSettings::commit()
 
 void TestDetectorSettings::fieldText_data()
 {
-    QTest::addColumn<Field>("field");
+    QTest::addColumn<QString>("field");
     QTest::addColumn<CellValues>("cells");
     QTest::addColumn<QString>("text");
-    QTest::newRow("address") << Field::SAdresse << CellValues{{10, 1}} << "  1";
-    QTest::newRow("address above the field") << Field::SAdresse << CellValues{{10, 200}} << "200";
-    QTest::newRow("interval") << Field::Testzyklus << CellValues{{19, 0x39}, {20, 0x30}} << "12345";
-    QTest::newRow("interval small") << Field::Testzyklus << CellValues{{19, 7}, {20, 0}} << "    7";
-    QTest::newRow("wait time") << Field::Tantwort << CellValues{{21, 209}, {22, 5}} << " 1489";
-    QTest::newRow("repeat interval") << Field::Twdh << CellValues{{23, 0}, {24, 1}} << "  256";
-    QTest::newRow("repeat count") << Field::TwdhAnzahl << CellValues{{25, 3}} << "  3";
-    QTest::newRow("pulse 3") << Field::Puls3 << CellValues{{35, 42}} << " 42";
-    QTest::newRow("hold 2") << Field::halt2 << CellValues{{38, 255}} << "255";
-    QTest::newRow("channel") << Field::HFkanal << CellValues{{16, 0}} << " 0";
-    QTest::newRow("channel wider than the field")
-        << Field::HFkanal << CellValues{{16, 200}} << "200";
+    QTest::newRow("address") << "SAdresse" << CellValues{{10, 1}} << "  1";
+    QTest::newRow("address above the field") << "SAdresse" << CellValues{{10, 200}} << "200";
+    QTest::newRow("interval") << "Testzyklus" << CellValues{{19, 0x39}, {20, 0x30}} << "12345";
+    QTest::newRow("interval small") << "Testzyklus" << CellValues{{19, 7}, {20, 0}} << "    7";
+    QTest::newRow("wait time") << "Tantwort" << CellValues{{21, 209}, {22, 5}} << " 1489";
+    QTest::newRow("repeat interval") << "Twdh" << CellValues{{23, 0}, {24, 1}} << "  256";
+    QTest::newRow("repeat count") << "TwdhAnzahl" << CellValues{{25, 3}} << "  3";
+    QTest::newRow("pulse 3") << "Puls3" << CellValues{{35, 42}} << " 42";
+    QTest::newRow("hold 2") << "halt2" << CellValues{{38, 255}} << "255";
+    QTest::newRow("channel") << "HFkanal" << CellValues{{16, 0}} << " 0";
+    QTest::newRow("channel wider than the field") << "HFkanal" << CellValues{{16, 200}} << "200";
 }
 
 void TestDetectorSettings::fieldText()
 {
-    QFETCH(Field, field);
+    QFETCH(QString, field);
     QFETCH(CellValues, cells);
     QFETCH(QString, text);
     ImageArray image = randomImage();
     for (const auto& [cell, value] : cells)
         image[std::size_t(cell)] = std::uint8_t(value);
-    QCOMPARE(DetectorSettings::fieldText(image, field), text);
+    QCOMPARE(numberText(image, DetectorSettings::field(field)), text);
 }
 
 void TestDetectorSettings::boxesAndModeTouchOnlyTheirBit()
@@ -110,22 +116,24 @@ void TestDetectorSettings::boxesAndModeTouchOnlyTheirBit()
     // bit n+3 of cell 41 (no hold time at low level).
     for (int input = 1; input <= 4; ++input) {
         const std::uint8_t low = std::uint8_t(1 << (input - 1));
-        for (auto [box, cell, mask] :
-             {std::tuple{Box(int(Box::CBdig1) + input - 1), 32, low},
-              std::tuple{Box(int(Box::CBret1) + input - 1), 41, low},
-              std::tuple{Box(int(Box::CBnoH1) + input - 1), 41, std::uint8_t(low << 4)}}) {
+        namespace Keys = SettingKeys;
+        for (auto [key, cell, mask] :
+             {std::tuple{Keys::numbered(Keys::CBdig, input), 32, low},
+              std::tuple{Keys::numbered(Keys::CBret, input), 41, low},
+              std::tuple{Keys::numbered(Keys::CBnoH, input), 41, std::uint8_t(low << 4)}}) {
+            const SettingField& box = field(key);
             for (const std::uint8_t start :
                  {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(0x5A)}) {
                 ImageArray image = randomImage();
                 image[std::size_t(cell)] = start;
                 const ImageArray before = image;
-                setBox(image, box, true);
-                QVERIFY(boxTicked(image, box));
+                setTicked(image, box, true);
+                QVERIFY(isTicked(image, box));
                 ImageArray expected = before;
                 expected[std::size_t(cell)] = std::uint8_t(start | mask);
                 QCOMPARE(image, expected);
-                setBox(image, box, false);
-                QVERIFY(!boxTicked(image, box));
+                setTicked(image, box, false);
+                QVERIFY(!isTicked(image, box));
                 expected[std::size_t(cell)] = std::uint8_t(start & ~mask);
                 QCOMPARE(image, expected);
             }
@@ -135,10 +143,10 @@ void TestDetectorSettings::boxesAndModeTouchOnlyTheirBit()
     ImageArray image{};
     image[11] = 254;
     QVERIFY(!timeGridMode(image));
-    setTimeGridMode(image, true);
+    setTicked(image, RadioSettings::modeField(), true);
     QCOMPARE(int(image[11]), 255);
     QVERIFY(timeGridMode(image));
-    setTimeGridMode(image, false);
+    setTicked(image, RadioSettings::modeField(), false);
     QCOMPARE(int(image[11]), 254);
 }
 
@@ -147,17 +155,17 @@ void TestDetectorSettings::powerIndex()
     ImageArray image{};
     for (int index = 0; index <= 3; ++index) {
         image[17] = std::uint8_t(index);
-        QCOMPARE(limitPowerIndex(image), index);
+        QCOMPARE(RadioSettings::clampPower(image), index);
         QCOMPARE(int(image[17]), index);
     }
     image[17] = 200;
-    QCOMPARE(limitPowerIndex(image), 3);
+    QCOMPARE(RadioSettings::clampPower(image), 3);
     QCOMPARE(int(image[17]), 3);
 
     // Typed text that matches no item.
-    storePowerIndex(image, -1);
+    RadioSettings::storePower(image, -1);
     QCOMPARE(int(image[17]), 255);
-    QCOMPARE(limitPowerIndex(image), 3);
+    QCOMPARE(RadioSettings::clampPower(image), 3);
 }
 
 void TestDetectorSettings::derivedTexts()

@@ -41,7 +41,9 @@ private:
         return tool->control<T>(name);
     }
     QString text(const char* name) const { return control(name)->text(); }
-    ImageArray& cells() const { return tool->window->image.EDATA; }
+    const ImageArray& cells() const { return tool->window->image.EDATA; }
+    // Changes cells of the window's image, as a file load would; no refresh.
+    void setCells(const CellValues& values) const { ::setCells(*tool->window, values); }
     void type(const char* name, const QString& text) const
     {
         EditField* field = control(name);
@@ -123,7 +125,7 @@ void TestDetectorWindow::refreshWritesOnlyDerivedCells()
     // refresh changes nothing.
     for (int round = 0; round < 20; ++round) {
         const ImageArray before = randomImage();
-        cells() = before;
+        tool->window->settings().load(before);
         tool->window->showdata();
         ImageArray expected = before;
         expected[17] = std::min<std::uint8_t>(before[17], 3);
@@ -141,13 +143,7 @@ void TestDetectorWindow::refreshWritesOnlyDerivedCells()
 
 void TestDetectorWindow::refreshShowsCells()
 {
-    cells()[11] = 1;
-    cells()[17] = 200;
-    cells()[10] = 32;
-    cells()[19] = 0x39;
-    cells()[20] = 0x30;
-    cells()[32] = 0xF5;
-    cells()[41] = 0x81;
+    setCells({{11, 1}, {17, 200}, {10, 32}, {19, 0x39}, {20, 0x30}, {32, 0xF5}, {41, 0x81}});
     tool->window->showdata();
     QVERIFY(control<QRadioButton>("RBzeitraster")->isChecked());
     QVERIFY(!control("Testzyklus")->isEnabled());
@@ -167,7 +163,7 @@ void TestDetectorWindow::refreshShowsCells()
     QCOMPARE(ticked, (QStringList{"CBdig1", "CBdig3", "CBnoH4", "CBret1"}));
 
     // Bits 1..7 of the mode cell are not shown and survive the mode rules.
-    cells()[11] = 254;
+    setCells({{11, 254}});
     tool->window->showdata();
     QVERIFY(control<QRadioButton>("RBereignis")->isChecked());
     QVERIFY(control("Testzyklus")->isEnabled());
@@ -178,7 +174,7 @@ void TestDetectorWindow::refreshShowsCells()
 
 void TestDetectorWindow::addressZeroBeepsOnEveryRefresh()
 {
-    cells()[10] = 0;
+    setCells({{10, 0}});
     for (int i = 0; i < 3; ++i) {
         tool->window->showdata();
         QCOMPARE(fake.takeBeeps(), 1);
@@ -245,7 +241,7 @@ void TestDetectorWindow::entries()
     QFETCH(CellValues, changed);
     QFETCH(QStringList, shown);
     QFETCH(int, beeps);
-    cells()[39] = 77; // so that the hold field entry shows its change
+    setCells({{39, 77}}); // so that the hold field entry shows its change
     tool->window->showdata();
     const ImageArray before = cells();
 
@@ -292,7 +288,7 @@ void TestDetectorWindow::boxes()
     QFETCH(int, mask);
     auto* cb = control<QCheckBox>(box.constData());
     for (const int start : {0x00, 0xFF & ~mask, 0x5A & ~mask}) {
-        cells()[std::size_t(cell)] = std::uint8_t(start);
+        setCells({{cell, start}});
         tool->window->showdata();
         const ImageArray before = cells();
         QTest::mouseClick(cb, Qt::LeftButton);
@@ -309,7 +305,7 @@ void TestDetectorWindow::boxes()
 
 void TestDetectorWindow::modeButtons()
 {
-    cells()[11] = 0x54;
+    setCells({{11, 0x54}});
     tool->window->showdata();
     QTest::mouseClick(control<QRadioButton>("RBzeitraster"), Qt::LeftButton);
     QCOMPARE(int(cells()[11]), 0x55);
@@ -321,7 +317,7 @@ void TestDetectorWindow::modeButtons()
     // An entry pending in the interval field stays uncommitted when a readout
     // selects the time grid and so disables the field under the cursor.
     type("Testzyklus", QStringLiteral("77"));
-    cells()[11] = 0x01;
+    setCells({{11, 0x01}});
     tool->window->showdata();
     QCOMPARE(int(cells()[19]), 0);
     QCOMPARE(text("Testzyklus"), QStringLiteral("    0"));
@@ -361,7 +357,7 @@ void TestDetectorWindow::powerList()
 
 void TestDetectorWindow::handSetRepeatIntervalResetByAddress()
 {
-    cells()[10] = 4;
+    setCells({{10, 4}});
     tool->window->showdata();
     type("Twdh", QStringLiteral("1000"));
     QTest::keyClick(control("Twdh"), Qt::Key_Return);

@@ -1,5 +1,6 @@
 #include "beepcounter.h"
 #include "detectorsettings.h"
+#include "devicekinds.h"
 #include "outputsettings.h"
 #include "receiversettings.h"
 
@@ -44,51 +45,45 @@ std::array<std::uint8_t, 128> covered(const SettingsCatalogue& c)
     return bits;
 }
 
-// Every edit the device's form can make, applied through the settings logic
-// the form's rules call.
-std::vector<Edit> formEdits(const QString& device)
+// Every edit the device's form can make, applied through the device's settings
+// model as the form's rules apply them: each field at its largest, each box
+// flipped, the power without an item, each of the device's own values, and the
+// refresh after every field at its largest (the receiver's multiplier among them).
+std::vector<Edit> formEdits(const Device& d)
 {
+    const DeviceProfile* profile = d.profile;
+    const auto apply = [profile](ImageArray& image, const QString& key, const QString& text) {
+        DeviceKinds::settingsModel(*profile, image)->apply(key, text);
+    };
     std::vector<Edit> edits;
-    if (device == QLatin1String("receiver")) {
-        namespace RS = ReceiverSettings;
-        for (int n = 1; n <= RS::detectorCount; ++n)
-            edits.push_back([n](ImageArray& i) { RS::setExpected(i, n, !RS::isExpected(i, n)); });
-        for (int bit : {RS::timeRasterBit, RS::foreignBit, RS::monitorBit})
-            edits.push_back([bit](ImageArray& i) {
-                RS::setBit(i, RS::modeCell, bit, !RS::bitSet(i, RS::modeCell, bit));
+    ImageArray none{};
+    for (const SettingField& f : DeviceKinds::settingsModel(*profile, none)->fields()) {
+        const QString key = f.key;
+        switch (f.rule) {
+        case SettingField::Rule::Number:
+            edits.push_back([=](ImageArray& i) { apply(i, key, QStringLiteral("65535")); });
+            break;
+        case SettingField::Rule::Box:
+            edits.push_back([=](ImageArray& i) {
+                apply(i, key, isTicked(i, f) ? QStringLiteral("0") : QStringLiteral("1"));
             });
-        for (RS::Field f : {RS::Field::Timeout, RS::Field::Raster, RS::Field::Channel})
-            edits.push_back([f](ImageArray& i) { RS::commitField(i, f, QStringLiteral("255")); });
-        for (RS::Unit u : {RS::Unit::None, RS::Unit::Seconds, RS::Unit::Minutes, RS::Unit::Hours})
-            edits.push_back([u](ImageArray& i) { RS::storeUnit(i, u); });
-        edits.push_back([](ImageArray& i) { RS::storePower(i, -1); });
-        edits.push_back([](ImageArray& i) { RS::applyRefreshCells(i, 255); });
-    } else if (device == QLatin1String("output unit")) {
-        namespace OS = OutputSettings;
-        for (int n = 1; n <= OS::outputCount; ++n) {
-            edits.push_back([n](ImageArray& i) {
-                OS::checkfeld(QStringLiteral("255.255"), i, OS::detectorCell(n));
-            });
-            for (OS::Flag f : {OS::Flag::ErrorActive, OS::Flag::Blink, OS::Flag::On})
-                edits.push_back(
-                    [n, f](ImageArray& i) { OS::storeFlag(i, f, n, !OS::flagTicked(i, f, n)); });
+            break;
+        case SettingField::Rule::Power:
+            edits.push_back([=](ImageArray& i) { apply(i, key, QStringLiteral("x")); });
+            break;
+        case SettingField::Rule::Own:
+            for (const char* text : {"255.255", "RBoff", "RBsec", "RBmin", "RBstd"})
+                edits.push_back([=](ImageArray& i) { apply(i, key, QLatin1String(text)); });
+            break;
         }
-        for (int cell : {OS::blinkTimeCell, OS::resetTestTimeCell})
-            edits.push_back(
-                [cell](ImageArray& i) { OS::storeTime(i, cell, QStringLiteral("255")); });
-    } else {
-        namespace DS = DetectorSettings;
-        for (const DS::FieldDef& f : DS::fields)
-            edits.push_back([&f](ImageArray& i) {
-                DS::commitField(i, DS::Field(&f - DS::fields.data()), QStringLiteral("65535"));
-            });
-        for (int b = 0; b < DS::boxCount; ++b)
-            edits.push_back(
-                [b](ImageArray& i) { DS::setBox(i, DS::Box(b), !DS::boxTicked(i, DS::Box(b))); });
-        edits.push_back([](ImageArray& i) { DS::setTimeGridMode(i, !DS::timeGridMode(i)); });
-        edits.push_back([](ImageArray& i) { DS::storePowerIndex(i, -1); });
-        edits.push_back([](ImageArray& i) { DS::applyRefreshCells(i); });
     }
+    edits.push_back([profile](ImageArray& i) {
+        const auto model = DeviceKinds::settingsModel(*profile, i);
+        for (const SettingField& f : model->fields())
+            if (f.rule == SettingField::Rule::Number)
+                model->apply(f.key, QStringLiteral("65535"));
+        model->refresh();
+    });
     return edits;
 }
 
@@ -170,7 +165,7 @@ void TestSettingsCatalogue::formEditsStayInsideTheCatalogue()
     const Device& d = devices[device];
     const auto bits = covered(d.catalogue({}));
     int n = 0;
-    for (const Edit& edit : formEdits(QLatin1String(d.name))) {
+    for (const Edit& edit : formEdits(d)) {
         for (const ImageArray& base : {ImageArray{}, sampleImage()}) {
             ImageArray image = base;
             edit(image);

@@ -93,12 +93,11 @@ void TestCompareWithDevice::listsDifferencesAndLeavesTheFormAlone()
     auto sim = startSim(device);
     QVERIFY2(sim && sim->started(), sim ? sim->errors().constData() : "");
     auto window = makeToolWindow(Tool::Receiver);
-    window->image.EDATA = device;
+    window->settings().load(device);
     for (const auto& [key, value] :
          {std::pair{"HFkanal", "5"}, {"CB5", "1"}, {"timeoutUnit", "RBmin"}})
-        QVERIFY(ReceiverSettings::applySetting(window->image.EDATA, QLatin1String(key),
-                                               QLatin1String(value))
-                    .result == SettingEdit::Result::Stored);
+        QVERIFY(window->settings().apply(QLatin1String(key), QLatin1String(value)).result ==
+                SettingEdit::Result::Stored);
     window->showdata();
     const ConfigImage before = window->image;
     ImageArray form = before.EDATA;
@@ -191,10 +190,9 @@ void TestCompareWithDevice::checksumFaultIsNamedWithTheList()
     auto sim = startSim(device, {"--bad-checksum"});
     QVERIFY2(sim && sim->started(), sim ? sim->errors().constData() : "");
     auto window = makeToolWindow(Tool::Receiver);
-    window->image.EDATA = device;
-    QVERIFY(ReceiverSettings::applySetting(window->image.EDATA, QStringLiteral("HFkanal"),
-                                           QStringLiteral("5"))
-                .result == SettingEdit::Result::Stored);
+    window->settings().load(device);
+    QVERIFY(window->settings().apply(QStringLiteral("HFkanal"), QStringLiteral("5")).result ==
+            SettingEdit::Result::Stored);
     window->showdata();
     const ImageArray before = window->image.EDATA;
     ImageArray form = before;

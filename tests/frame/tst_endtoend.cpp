@@ -49,7 +49,7 @@ std::unique_ptr<MainWindowBase> makeWindow(const DeviceProfile* profile)
 ImageArray afterRefresh(const DeviceProfile* profile, const ImageArray& cells)
 {
     auto window = makeWindow(profile);
-    window->image.EDATA = cells;
+    window->settings().load(cells);
     window->showdata();
     return window->image.EDATA;
 }
@@ -151,7 +151,7 @@ void TestEndToEnd::programmingAndVerify()
     QVERIFY2(sim.started(), sim.errors().constData());
 
     auto w = makeWindow(profile);
-    w->image.EDATA = randomImage();
+    w->settings().load(randomImage());
     click(*w, "ProgButton");
     QTRY_COMPARE_WITH_TIMEOUT(info(*w), QStringLiteral("Daten erfolgreich übertragen"), transferMs);
     QCOMPARE(infoColour(*w), QColor(Qt::black));

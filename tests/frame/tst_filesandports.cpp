@@ -186,13 +186,13 @@ void TestFilesAndPorts::roundTrip()
     QFETCH(QString, port);
     ToolWindow t(Tool::OutputUnit); // stamps no version cells, so every cell comes back
     const ImageArray saved = randomImage();
-    t.window->image.EDATA = saved;
+    t.window->settings().load(saved);
     t.window->RS232().setPortName(port);
     const QString file = path("roundtrip.oc1");
     fake.fileAnswers << file << file;
     t.control<QAction>("Speichern1")->trigger();
 
-    t.window->image.EDATA.fill(0);
+    t.window->settings().load(ImageArray{});
     t.window->RS232().setPortName(QStringLiteral("COM9"));
     t.control<QAction>("Laden1")->trigger();
     QCOMPARE(t.window->image.EDATA, saved);
@@ -246,7 +246,7 @@ void TestFilesAndPorts::fileOfAnotherDeviceIsRefused()
     const QString file = dir.filePath(QStringLiteral("anlage.") + suffix);
     {
         ToolWindow other(writer);
-        other.window->image.EDATA = randomImage();
+        other.window->settings().load(randomImage());
         other.window->showdata();
         fake.fileAnswers << file;
         other.control<QAction>("Speichern1")->trigger();
@@ -431,7 +431,9 @@ void TestFilesAndPorts::failedSaveKeepsOldFile()
     QCOMPARE(old.count('\n'), 145);
 
     // A file size limit makes writing fail part-way, for root as for anyone.
-    t.window->image.EDATA.fill(200);
+    ImageArray twoHundreds;
+    twoHundreds.fill(200);
+    t.window->settings().load(twoHundreds);
     {
         const FileSizeLimit limit(100);
         fake.fileAnswers << file;

@@ -151,7 +151,7 @@ void TestFormEvents::enterReleaseAfterDialog()
     QFETCH(QString, command);
     QFETCH(CellList, cells);
     auto t = shown(tool);
-    t->window->image.EDATA = withCells(t->window->image.EDATA, cells);
+    t->window->settings().load(withCells(t->window->image.EDATA, cells));
     t->window->showdata();
     const QString file =
         dir.filePath(QStringLiteral("dialog.") + QLatin1String(profileOf(tool).fileExtension));
@@ -188,7 +188,7 @@ void TestFormEvents::enterReleaseAfterDialog()
 void TestFormEvents::enterReleaseAfterMenuCommand()
 {
     auto t = shown(Tool::Receiver);
-    t->window->image.EDATA[36] = 100;
+    setCells(*t->window, {{36, 100}});
     t->window->showdata();
     auto* timeout = t->control<EditField>("timeout");
     clickInto(timeout);
@@ -320,7 +320,7 @@ void TestFormEvents::refreshDisablingFocusedControl()
     control->setFocus(Qt::MouseFocusReason);
     QCOMPARE(QApplication::focusWidget(), control);
 
-    t->window->image.EDATA = withCells(t->window->image.EDATA, cells);
+    t->window->settings().load(withCells(t->window->image.EDATA, cells));
     t->window->showdata();
     QVERIFY(!control->isEnabled());
     QCOMPARE(QApplication::focusWidget(), t->window->centralWidget());
@@ -361,7 +361,7 @@ void TestFormEvents::longTextShownFromStart()
     QFETCH(QString, text);
     auto t = shown(tool);
     auto* edit = t->control<EditField>(qPrintable(field));
-    t->window->image.EDATA = withCells(t->window->image.EDATA, cells);
+    t->window->settings().load(withCells(t->window->image.EDATA, cells));
     t->window->showdata();
     QCOMPARE(edit->text(), text);
     QCOMPARE(edit->cursorPosition(), 0);
@@ -423,7 +423,7 @@ void TestFormEvents::formRestsDuringTransfer()
     // Device and window start from different images, so a readout shows.
     t->line->device.eeprom = withCells(t->line->device.eeprom, {{18, 5}, {34, 2}, {36, 9}});
     t->line->device.fixChecksum();
-    t->window->image.EDATA = withCells(t->window->image.EDATA, {{36, 50}, {12, 9}});
+    t->window->settings().load(withCells(t->window->image.EDATA, {{36, 50}, {12, 9}}));
     t->window->showdata();
     fake.fileAnswers = {dir.filePath(QStringLiteral("missing"))};
     fake.dialogs.clear();
@@ -501,7 +501,7 @@ void TestFormEvents::deviceTakenOverAsReadoutEnds()
     const CellList device{{10, 5}, {23, 0x10}, {24, 0x11}};
     t->line->device.eeprom = withCells(t->line->device.eeprom, device);
     t->line->device.fixChecksum();
-    t->window->image.EDATA = withCells(t->window->image.EDATA, {{10, 7}, {16, 3}});
+    t->window->settings().load(withCells(t->window->image.EDATA, {{10, 7}, {16, 3}}));
     t->window->showdata();
     auto* address = t->control<EditField>("SAdresse");
     clickInto(address);

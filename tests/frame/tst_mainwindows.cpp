@@ -91,8 +91,7 @@ void TestMainWindows::startState()
 
     // The refresh stamps the version cells again whatever they hold.
     if (profile.versionMajorCell >= 0) {
-        w.image.EDATA[profile.versionMajorCell] = 9;
-        w.image.EDATA[profile.versionMinorCell] = 9;
+        setCells(w, {{profile.versionMajorCell, 9}, {profile.versionMinorCell, 9}});
         w.showdata();
         QCOMPARE(w.image.EDATA, expected);
     }
@@ -204,25 +203,28 @@ void TestMainWindows::outputUnitFirmwareWarning()
     QVERIFY(!warn->isVisible());
     QCOMPARE(fake.takeBeeps(), 0);
 
-    w.image.SDATA[2] = 1;
-    w.image.SDATA[1] = 1;
-    w.showdata();
+    // The system data of a device with this firmware, read by a readout, which
+    // ends in one refresh.
+    t.line->device.fixChecksum();
+    const auto readFirmware = [&t, &w](int major, int minor) {
+        t.line->device.setFirmware(major, minor);
+        t.click("LeseButton");
+        QTRY_VERIFY(!w.transferLink().busy());
+    };
+    readFirmware(1, 1);
     QCOMPARE(t.text("Firmware"), QStringLiteral("1.01"));
     QVERIFY(warn->isVisible());
     QCOMPARE(fake.takeBeeps(), 1);
     w.showdata();
     QCOMPARE(fake.takeBeeps(), 1);
 
-    w.image.SDATA[1] = 2;
-    w.showdata();
+    readFirmware(1, 2);
     QVERIFY(!warn->isVisible());
     QCOMPARE(fake.takeBeeps(), 0);
 
     // Unknown firmware after a known one leaves the warning as it is.
-    w.image.SDATA[1] = 1;
-    w.showdata();
-    w.image.SDATA[2] = w.image.SDATA[1] = 0;
-    w.showdata();
+    readFirmware(1, 1);
+    readFirmware(0, 0);
     QVERIFY(warn->isVisible());
     QCOMPARE(fake.takeBeeps(), 1);
 }

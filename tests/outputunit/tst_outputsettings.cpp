@@ -197,10 +197,11 @@ void TestOutputSettings::storeTime()
     QFETCH(QString, typed);
     QFETCH(int, stored);
     QFETCH(int, beeps);
-    for (const int cell : {blinkTimeCell, resetTestTimeCell}) {
+    for (auto [key, cell] :
+         {std::pair{"Fehlerblink", blinkTimeCell}, std::pair{"ResetTest", resetTestTimeCell}}) {
         const ImageArray before = randomImage();
         ImageArray image = before;
-        QCOMPARE(OutputSettings::storeTime(image, cell, typed).corrections, beeps);
+        QCOMPARE(commitNumber(image, field(QLatin1String(key)), typed).corrections, beeps);
         QCOMPARE(int(image[std::size_t(cell)]), stored);
         image[std::size_t(cell)] = before[std::size_t(cell)];
         QCOMPARE(image, before);

@@ -62,10 +62,10 @@ private:
         return control<QCheckBox>(numbered(prefix, n));
     }
     EditField* field(const QString& name) const { return control(name); }
-    ImageArray& cells() const { return tool->window->image.EDATA; }
+    const ImageArray& cells() const { return tool->window->image.EDATA; }
     void refreshWith(const ImageArray& image) const
     {
-        cells() = image;
+        tool->window->settings().load(image);
         tool->window->showdata();
     }
     void clickBox(QCheckBox* b) const { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, 8)); }

@@ -2,6 +2,7 @@
 #include "configfile.h"
 #include "editfield.h"
 #include "outputsettings.h"
+#include "settingkeys.h"
 #include "testdata.h"
 #include "toolwindows.h"
 #include "windowprofile.h"
@@ -427,8 +428,8 @@ void TestRealInput::tabReachesEveryOutputSetting()
     QVERIFY(t);
     MainWindowBase* w = t->window.get();
     for (int n = 1; n <= OutputSettings::outputCount; ++n) {
-        OutputSettings::storeFlag(w->image.EDATA, OutputSettings::Flag::ErrorActive, n, true);
-        OutputSettings::storeFlag(w->image.EDATA, OutputSettings::Flag::On, n, true);
+        w->settings().apply(SettingKeys::numbered(SettingKeys::CBFE, n), QStringLiteral("1"));
+        w->settings().apply(SettingKeys::numbered(SettingKeys::CBe, n), QStringLiteral("1"));
     }
     w->showdata();
     QStringList expected;

@@ -32,12 +32,13 @@ struct ShownReceiver : ToolWindow
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
-    ImageArray& cells() const { return window->image.EDATA; }
+    const ImageArray& cells() const { return window->image.EDATA; }
+    // Puts an image into the window, as a file load does, without the refresh.
+    void setCells(const ImageArray& image) const { window->settings().load(image); }
     // Sets cells and refreshes, as a readout or a file load does.
     void load(const CellList& values) const
     {
-        for (const auto& [cell, value] : values)
-            cells()[std::size_t(cell)] = std::uint8_t(value);
+        ::setCells(*window, values);
         window->showdata();
     }
     void clickInto(const char* name) const

@@ -59,7 +59,9 @@ void TestDiagnoseEndToEnd::scriptReachesLogAndTable()
 
     TFRK5E window;
     window.createStartWindows();
-    window.image.EDATA[32] = 0x10; // detector 5 expected
+    ImageArray cells = window.image.EDATA;
+    cells[32] = 0x10; // detector 5 expected
+    window.settings().load(cells);
     window.show();
     window.findChild<QAction*>(QStringLiteral("MDiagnose"))->trigger();
     auto* diag = window.findChild<TFdiagnose*>(QStringLiteral("Fdiagnose"));

@@ -1,4 +1,5 @@
 #include "diagnosewindow.h"
+#include "toolwindows.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -336,7 +337,7 @@ void TestDiagnoseWindow::presenceColours()
     QFETCH(QList<QColor>, backgrounds);
 
     DiagnoseFixture t;
-    t.window->image.EDATA[32] = expected ? 0x08 : 0x00; // detector 4
+    setCells(*t.window, {{32, expected ? 0x08 : 0x00}}); // detector 4
     t.open();
     t.click("ButStart");
     t.receive(frames);
@@ -428,11 +429,9 @@ void TestDiagnoseWindow::adoption()
     QFETCH(QList<int>, cells);
 
     DiagnoseFixture t;
-    ImageArray& e = t.window->image.EDATA;
-    e[32] = 0x81;
-    e[34] = 0x40;
-    e[35] = 0xff;
+    setCells(*t.window, {{32, 0x81}, {34, 0x40}, {35, 0xff}});
     t.window->showdata();
+    const ImageArray& e = t.window->image.EDATA;
     const ImageArray before = e;
     t.open();
     t.click("ButStart");

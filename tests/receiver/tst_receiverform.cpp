@@ -114,7 +114,7 @@ void TestReceiverForm::form()
         QVERIFY(box->isEditable());
         QCOMPARE(box->count(), 4);
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(box->itemText(i), RS::powerItems().at(i));
+            QCOMPARE(box->itemText(i), RadioSettings::powerItems().at(i));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         QCOMPARE(label->text(), text);
         QCOMPARE(font.family(), QStringLiteral("Arial"));

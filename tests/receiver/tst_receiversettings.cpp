@@ -4,7 +4,6 @@
 #include <QtTest>
 
 namespace RS = ReceiverSettings;
-Q_DECLARE_METATYPE(RS::Field)
 Q_DECLARE_METATYPE(RS::Unit)
 
 // The receiver's settings map on bare image arrays.
@@ -138,46 +137,59 @@ void TestReceiverSettings::powerClamp()
     QFETCH(int, stored);
     QFETCH(int, shown);
     ImageArray image{};
-    RS::storePower(image, index);
+    RadioSettings::storePower(image, index);
     QCOMPARE(int(image[RS::powerCell]), stored);
-    QCOMPARE(RS::clampPower(image), shown);
+    QCOMPARE(RadioSettings::clampPower(image), shown);
     QCOMPARE(int(image[RS::powerCell]), shown);
-    QCOMPARE(RS::powerItems(), (QStringList{"-8", "-2", " 4", "10"}));
+    QCOMPARE(RadioSettings::powerItems(), (QStringList{"-8", "-2", " 4", "10"}));
 }
 
 void TestReceiverSettings::fieldCommit_data()
 {
-    QTest::addColumn<RS::Field>("field");
+    QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("timeout 1 raised to 2") << RS::Field::Timeout << "1" << 2 << 0;
-    QTest::newRow("timeout 300") << RS::Field::Timeout << "300" << 255 << 1;
-    QTest::newRow("timeout abc") << RS::Field::Timeout << "abc" << 2 << 1;
-    QTest::newRow("timeout -5") << RS::Field::Timeout << "-5" << 2 << 1;
-    QTest::newRow("timeout leading spaces") << RS::Field::Timeout << "  7" << 7 << 0;
-    QTest::newRow("raster 0 raised to 1") << RS::Field::Raster << "0" << 1 << 0;
-    QTest::newRow("raster 3 below the hint") << RS::Field::Raster << "3" << 3 << 0;
-    QTest::newRow("raster 256") << RS::Field::Raster << "256" << 255 << 1;
-    QTest::newRow("channel 12") << RS::Field::Channel << "12" << 11 << 1;
-    QTest::newRow("channel 0") << RS::Field::Channel << "0" << 0 << 0;
-    QTest::newRow("channel empty") << RS::Field::Channel << "" << 0 << 1;
-    QTest::newRow("multiplier 300") << RS::Field::Multiplier << "300" << 255 << 1;
-    QTest::newRow("multiplier 4") << RS::Field::Multiplier << "4" << 4 << 0;
+    QTest::newRow("timeout 1 raised to 2") << "timeout"
+                                           << "1" << 2 << 0;
+    QTest::newRow("timeout 300") << "timeout"
+                                 << "300" << 255 << 1;
+    QTest::newRow("timeout abc") << "timeout"
+                                 << "abc" << 2 << 1;
+    QTest::newRow("timeout -5") << "timeout"
+                                << "-5" << 2 << 1;
+    QTest::newRow("timeout leading spaces") << "timeout"
+                                            << "  7" << 7 << 0;
+    QTest::newRow("raster 0 raised to 1") << "raster"
+                                          << "0" << 1 << 0;
+    QTest::newRow("raster 3 below the hint") << "raster"
+                                             << "3" << 3 << 0;
+    QTest::newRow("raster 256") << "raster"
+                                << "256" << 255 << 1;
+    QTest::newRow("channel 12") << "HFkanal"
+                                << "12" << 11 << 1;
+    QTest::newRow("channel 0") << "HFkanal"
+                               << "0" << 0 << 0;
+    QTest::newRow("channel empty") << "HFkanal"
+                                   << "" << 0 << 1;
+    QTest::newRow("multiplier 300") << "zusmul"
+                                    << "300" << 255 << 1;
+    QTest::newRow("multiplier 4") << "zusmul"
+                                  << "4" << 4 << 0;
 }
 
 void TestReceiverSettings::fieldCommit()
 {
-    QFETCH(RS::Field, field);
+    QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(int, stored);
     QFETCH(int, beeps);
     ImageArray image = randomImage();
     ImageArray expected = image;
-    const int cell = RS::ruleOf(field).cell;
+    const int cell = RS::field(field).cell;
     if (cell >= 0)
         expected[std::size_t(cell)] = std::uint8_t(stored);
-    const Checked<int> entry = RS::commitField(image, field, text);
+    const Checked<int> entry = commitNumber(image, RS::field(field), text);
     QCOMPARE(entry.value, stored);
     QCOMPARE(image, expected);
     QCOMPARE(entry.corrections, beeps);
@@ -185,23 +197,23 @@ void TestReceiverSettings::fieldCommit()
 
 void TestReceiverSettings::fieldText_data()
 {
-    QTest::addColumn<RS::Field>("field");
+    QTest::addColumn<QString>("field");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("timeout 0") << RS::Field::Timeout << 0 << "  0";
-    QTest::newRow("raster 255") << RS::Field::Raster << 255 << "255";
-    QTest::newRow("channel 9") << RS::Field::Channel << 9 << " 9";
-    QTest::newRow("channel 200 not cut") << RS::Field::Channel << 200 << "200";
+    QTest::newRow("timeout 0") << "timeout" << 0 << "  0";
+    QTest::newRow("raster 255") << "raster" << 255 << "255";
+    QTest::newRow("channel 9") << "HFkanal" << 9 << " 9";
+    QTest::newRow("channel 200 not cut") << "HFkanal" << 200 << "200";
 }
 
 void TestReceiverSettings::fieldText()
 {
-    QFETCH(RS::Field, field);
+    QFETCH(QString, field);
     QFETCH(int, value);
     QFETCH(QString, text);
     ImageArray image{};
-    image[std::size_t(RS::ruleOf(field).cell)] = std::uint8_t(value);
-    QCOMPARE(RS::fieldText(image, field), text);
+    image[std::size_t(RS::field(field).cell)] = std::uint8_t(value);
+    QCOMPARE(numberText(image, RS::field(field)), text);
 }
 
 QTEST_GUILESS_MAIN(TestReceiverSettings)

@@ -1,3 +1,4 @@
+#include "devicekinds.h"
 #include "editfield.h"
 #include "fakeplatform.h"
 #include "focusoutwatch.h"
@@ -134,10 +135,9 @@ void TestReceiverWindow::unitQuirk()
     ShownReceiver t;
     t.load({{37, shownBefore}});
     ImageArray expected = randomImage();
-    RS::applyRefreshCells(expected);
-    stampVersionCells(expected, receiverProfile);
+    DeviceKinds::applyRefresh(receiverProfile, expected);
     expected[37] = std::uint8_t(code);
-    t.cells() = expected;
+    t.setCells(expected);
     t.window->showdata();
     expected[37] = std::uint8_t(stored);
     QCOMPARE(t.cells(), expected);
@@ -158,12 +158,11 @@ void TestReceiverWindow::refreshAfterRefreshChangesNothing()
             for (auto& cell : cells)
                 cell = std::uint8_t(~cell);
         const std::uint8_t unitBefore = t.cells()[37];
-        t.cells() = cells;
+        t.setCells(cells);
         t.window->showdata();
 
         ImageArray expected = cells;
-        RS::applyRefreshCells(expected);
-        stampVersionCells(expected, receiverProfile);
+        DeviceKinds::applyRefresh(receiverProfile, expected);
         if (RS::unitShown(cells[37]) == RS::Unit::None &&
             RS::unitShown(unitBefore) != RS::Unit::None)
             expected[37] = 0;
@@ -299,7 +298,7 @@ void TestReceiverWindow::fieldCommits()
     t.load({{12, 50}, {16, 9}, {36, 100}});
     ImageArray expected = t.cells();
     expected[std::size_t(cell)] = std::uint8_t(stored);
-    RS::applyRefreshCells(expected);
+    DeviceKinds::applyRefresh(receiverProfile, expected);
 
     auto* f = t.control<EditField>(qPrintable(field));
     t.clickInto(qPrintable(field));

@@ -1,6 +1,7 @@
 #include "configfile.h"
 #include "diagnosewindow.h"
 #include "receptionstats.h"
+#include "toolwindows.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,9 +74,8 @@ void TestReceptionStats::openerMovesNothing()
 void TestReceptionStats::liveStatisticsOfTheRun()
 {
     DiagnoseFixture f;
-    f.window->image.EDATA[32] = 0x10; // detector 5 expected
-    f.window->image.EDATA[36] = 2;    // tolerance: 2
-    f.window->image.EDATA[37] = 2;    // minutes
+    // Detector 5 expected, tolerance: 2 minutes.
+    setCells(*f.window, {{32, 0x10}, {36, 2}, {37, 2}});
     QTemporaryDir site;
     loadImage(f, site);
     f.open();
@@ -151,7 +151,7 @@ void TestReceptionStats::unknownPresenceListJudgesNothing()
     f.click("ButStop");
     f.diag->close();
 
-    f.window->image.EDATA[32] = 0x10; // detector 5 expected
+    setCells(*f.window, {{32, 0x10}}); // detector 5 expected
     loadImage(f, folder);
     f.open();
     f.click("ButStart");

@@ -99,7 +99,17 @@ struct ToolWindow
 inline ImageArray afterRefresh(Tool tool, const ImageArray& cells)
 {
     ToolWindow t(tool);
-    t.window->image.EDATA = cells;
+    t.window->settings().load(cells);
     t.window->showdata();
     return t.window->image.EDATA;
+}
+
+// The window's image with the given cells changed, as a file load would put it
+// there; the form is not refreshed.
+inline void setCells(MainWindowBase& window, const QList<QPair<int, int>>& values)
+{
+    ImageArray cells = window.image.EDATA;
+    for (const auto& [cell, value] : values)
+        cells[std::size_t(cell)] = std::uint8_t(value);
+    window.settings().load(cells);
 }
