@@ -309,7 +309,8 @@ void TestTransferLink::strayBytesAreNoReplies()
     ConfigImage image;
     image.EDATA = randomImage();
     RecordingHost host;
-    TransferLink link(receiverProfile, image, line, host, host);
+    TransferPresenter presenter(receiverProfile, host);
+    TransferLink link(receiverProfile, image, line, host, presenter);
     ImageArray programmed = image.EDATA;
     storeChecksum(programmed, receiverProfile);
     line.open(); // the bytes wait in the port, which the start reopens
@@ -396,7 +397,8 @@ void TestTransferLink::lastReplyIsConfirmed()
     ImageArray compared = randomImage();
     const ImageArray comparedBefore = compared;
     RecordingHost host;
-    TransferLink link(receiverProfile, image, line, host, host);
+    TransferPresenter presenter(receiverProfile, host);
+    TransferLink link(receiverProfile, image, line, host, presenter);
     if (transfer == Transfer::Readout)
         link.startReadout();
     else if (transfer == Transfer::Comparison)
