@@ -76,8 +76,8 @@ LinkDriver::LinkDriver(const DeviceProfile& profile, ConfigImage& image, SerialL
                        TransferListener* listener, QObject* parent)
     : QObject(parent), prof(&profile), image(image), line(line),
       relay(std::make_unique<Relay>(*this, listener)),
-      engine(std::make_unique<TransferLink>(profile, image, line,
-                                            static_cast<LinkControl&>(*this), *relay)),
+      engine(std::make_unique<TransferLink>(profile, image, line, static_cast<LinkControl&>(*this),
+                                            *relay)),
       replyTimer(singleShotTimer(this, "Timer1", TransferLink::replyTimeoutMs)),
       resetTimer(singleShotTimer(this, "resettimer", TransferLink::resetWindowMs)),
       quietTimer(new FineTimer(this))

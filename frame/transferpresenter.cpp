@@ -53,7 +53,7 @@ void TransferPresenter::firmwareChecked(bool tooOld)
     }
     systemBeep();
     view.setFirmwarePanel(true, QStringLiteral(" v") + versionText(profile.minFirmware / 256,
-                                                                    profile.minFirmware % 256));
+                                                                   profile.minFirmware % 256));
 }
 
 void TransferPresenter::imageRead(Transfer transfer)
