@@ -29,7 +29,8 @@ public:
         minver = minVersion;
     }
     void showdata() override { ++refreshes; }
-    void comparisonRead(bool checksumOk) override { comparisons << checksumOk; }
+    // The comparison's dialog is the window's.
+    void comparisonRead(bool checksumOk) override { Q_UNUSED(checksumOk); }
 
     bool gaugeVisible = false;
     QList<int> gauge;
@@ -41,5 +42,4 @@ public:
     bool panelVisible = false;
     QString minver;
     int refreshes = 0;
-    QList<bool> comparisons; // each comparison read, with its checksum
 };
