@@ -70,7 +70,7 @@ void TransferLink::enter(State next)
     case State::ProgMode:
     case State::VerifyMode:
     case State::Confirming:
-        // Entered with a request, which armed the reply timer.
+        // Entered with a request, which arms the reply timer.
     case State::EchoRefused:
         break;
     }
@@ -158,7 +158,14 @@ bool TransferLink::setupport()
     return true;
 }
 
+// The state goes first: a reply can never meet the state before its request.
 void TransferLink::request(State next, std::uint8_t befehl, std::uint8_t addr, std::uint8_t data)
+{
+    enter(next);
+    transmit(befehl, addr, data);
+}
+
+void TransferLink::transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t data)
 {
     QByteArray bytes;
     bytes.append(char(befehl));
@@ -173,7 +180,6 @@ void TransferLink::request(State next, std::uint8_t befehl, std::uint8_t addr, s
     line.transmit(bytes);
     requestClock.start();
     control.armReplyTimer();
-    enter(next);
 }
 
 void TransferLink::setProgress(int value)
@@ -317,8 +323,9 @@ void TransferLink::sendReset()
     if (!setupport())
         return;
     run.xferPos = resetAddr;
-    request(State::ResetWindow, cmdReadSys, resetAddr);
+    transmit(cmdReadSys, resetAddr);
     listener.phaseStarted(TransferPhase::Reset);
+    enter(State::ResetWindow);
 }
 
 void TransferLink::resetWindowEnd()

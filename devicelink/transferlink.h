@@ -150,7 +150,9 @@ private:
     bool setupport();
     void start(Transfer kind, ImageArray* target);
     void begin();
+    // Enters `next` and sends the request that belongs to it.
     void request(State next, std::uint8_t befehl, std::uint8_t addr, std::uint8_t data = 0);
+    void transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t data = 0);
     void take(std::uint8_t b);
     void readsysdata(std::uint8_t b);
     void acceptSystemData();
