@@ -3,7 +3,6 @@
 // side by side and against the time the bytes need on the line.
 //   build/bench/ctlbench [repetitions]
 #include "appstart.h"
-#include "headlesslinkhost.h"
 #include "linkdriver.h"
 #include "platformservices.h"
 #include "simprocess.h"
@@ -105,9 +104,8 @@ double microsPerRoundTrip(const QString& trace, int readouts)
     QString error;
     std::unique_ptr<SerialLine> line(trace.isEmpty() ? simulated
                                                      : TracingLine::wrap(simulated, trace, error));
-    HeadlessLinkHost host;
     ConfigImage image;
-    LinkDriver driver(receiverProfile, image, *line, host);
+    LinkDriver driver(receiverProfile, image, *line);
     TransferLink& link = driver.link();
     QElapsedTimer clock;
     clock.start();

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "transferoutcome.h"
-
-// What the transfer engine needs from whatever runs it: its three timers, and an
-// ear for its progress and its end. LinkDriver is the real one; time-free tests
-// record the calls and run the timeouts themselves.
+// What the transfer engine needs from whatever runs it: its three timers.
+// What it tells goes to its TransferListener. LinkDriver is the real control;
+// time-free tests record the calls and run the timeouts themselves.
 class LinkControl
 {
 public:
@@ -20,9 +18,4 @@ public:
     // Started again by each call.
     virtual void armQuietTimer(int ms) = 0;
     virtual void stopQuietTimer() = 0;
-
-    // A running transfer moved on (its phase, position and gauge step).
-    virtual void progressed(const TransferProgress& progress) { Q_UNUSED(progress); }
-    // A transfer or reset window is over; TransferLink::outcome() says how.
-    virtual void ended() {}
 };

@@ -18,11 +18,66 @@ QTimer* singleShotTimer(QObject* parent, const char* name, int interval)
 
 } // namespace
 
+class LinkDriver::Relay : public TransferListener
+{
+public:
+    Relay(LinkDriver& driver, TransferListener* listener) : driver(driver), listener(listener) {}
+
+    void lineTaken(bool taken) override
+    {
+        if (listener)
+            listener->lineTaken(taken);
+    }
+    void phaseStarted(TransferPhase phase) override
+    {
+        if (listener)
+            listener->phaseStarted(phase);
+    }
+    void progressed(const TransferProgress& progress) override
+    {
+        if (listener)
+            listener->progressed(progress);
+        emit driver.progressChanged(progress);
+    }
+    void replied() override
+    {
+        if (listener)
+            listener->replied();
+    }
+    void systemDataRead(const SysDataArray& block, int count) override
+    {
+        if (listener)
+            listener->systemDataRead(block, count);
+        emit driver.systemDataRead();
+    }
+    void firmwareChecked(bool tooOld) override
+    {
+        if (listener)
+            listener->firmwareChecked(tooOld);
+    }
+    void imageRead(Transfer transfer) override
+    {
+        if (listener)
+            listener->imageRead(transfer);
+    }
+    void finished(const Outcome& outcome) override
+    {
+        if (listener)
+            listener->finished(outcome);
+        emit driver.finished(outcome);
+    }
+
+private:
+    LinkDriver& driver;
+    TransferListener* listener;
+};
+
 LinkDriver::LinkDriver(const DeviceProfile& profile, ConfigImage& image, SerialLine& line,
-                       LinkHost& host, QObject* parent)
-    : QObject(parent), prof(&profile), image(image), line(line), host(host),
-      engine(std::make_unique<TransferLink>(profile, image, line, host,
-                                            static_cast<LinkControl&>(*this))),
+                       TransferListener* listener, QObject* parent)
+    : QObject(parent), prof(&profile), image(image), line(line),
+      relay(std::make_unique<Relay>(*this, listener)),
+      engine(std::make_unique<TransferLink>(profile, image, line, static_cast<LinkControl&>(*this),
+                                            *relay)),
       replyTimer(singleShotTimer(this, "Timer1", TransferLink::replyTimeoutMs)),
       resetTimer(singleShotTimer(this, "resettimer", TransferLink::resetWindowMs)),
       quietTimer(new FineTimer(this))
@@ -47,8 +102,8 @@ void LinkDriver::useProfile(const DeviceProfile& profile)
 {
     if (prof == &profile)
         return;
-    engine = std::make_unique<TransferLink>(profile, image, line, host,
-                                            static_cast<LinkControl&>(*this));
+    engine = std::make_unique<TransferLink>(profile, image, line, static_cast<LinkControl&>(*this),
+                                            *relay);
     prof = &profile;
 }
 
@@ -81,14 +136,4 @@ void LinkDriver::armQuietTimer(int ms)
 void LinkDriver::stopQuietTimer()
 {
     quietTimer->stop();
-}
-
-void LinkDriver::progressed(const TransferProgress& progress)
-{
-    emit progressChanged(progress);
-}
-
-void LinkDriver::ended()
-{
-    emit finished(engine->outcome());
 }

@@ -2,6 +2,7 @@
 
 #include "linkcontrol.h"
 #include "transferlink.h"
+#include "transferlistener.h"
 
 #include <QObject>
 #include <memory>
@@ -11,25 +12,28 @@ class QTimer;
 
 // Runs a TransferLink in real time: owns its reply, reset and quiet timers
 // (objectNames "Timer1", "resettimer", "quiettimer") and feeds it the line's
-// received characters and failures. A window or rk5ctl starts transfers through link() and
-// listens to progressChanged and finished.
+// received characters and failures. A window or rk5ctl starts transfers through
+// link(). Every event of the link goes to `listener` (a window's presenter),
+// then to the signals below, for code that waits in an event loop.
 class LinkDriver : public QObject, private LinkControl
 {
     Q_OBJECT
 public:
-    LinkDriver(const DeviceProfile& profile, ConfigImage& image, SerialLine& line, LinkHost& host,
-               QObject* parent = nullptr);
+    LinkDriver(const DeviceProfile& profile, ConfigImage& image, SerialLine& line,
+               TransferListener* listener = nullptr, QObject* parent = nullptr);
     ~LinkDriver() override;
 
     TransferLink& link() { return *engine; }
     const TransferLink& link() const { return *engine; }
     const DeviceProfile& profile() const { return *prof; }
-    // Another device's protocol on the same line, image and host; only between transfers.
+    // Another device's protocol on the same line, image and listener; only between transfers.
     void useProfile(const DeviceProfile& profile);
 
 Q_SIGNALS:
     void progressChanged(const TransferProgress& progress);
-    // A transfer or reset window is over; link().outcome() says how.
+    // A system data block is in (TransferListener::systemDataRead).
+    void systemDataRead();
+    // A transfer, a reset or an attempt to start one is over; link().outcome() says how.
     void finished(const Outcome& outcome);
 
 private:
@@ -40,16 +44,16 @@ private:
     void stopResetTimer() override;
     void armQuietTimer(int ms) override;
     void stopQuietTimer() override;
-    void progressed(const TransferProgress& progress) override;
-    void ended() override;
+
+    // The link's listener: passes each event on to `listener` and the signals.
+    class Relay;
 
     const DeviceProfile* prof;
     ConfigImage& image;
     SerialLine& line;
-    LinkHost& host;
+    std::unique_ptr<Relay> relay;
     std::unique_ptr<TransferLink> engine;
     QTimer* replyTimer;
-    // When the latest request's reply window ends; replyTimer runs out no earlier.
     QTimer* resetTimer;
     FineTimer* quietTimer;
 };

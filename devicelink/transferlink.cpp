@@ -1,12 +1,11 @@
 #include "transferlink.h"
 
 #include "codecs.h"
-#include "linkhost.h"
 #include "serialline.h"
-#include "systembeep.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 int percent(int index, int divisor)
@@ -16,52 +15,97 @@ int percent(int index, int divisor)
 } // namespace
 
 TransferLink::TransferLink(const DeviceProfile& profile, ConfigImage& image, SerialLine& line,
-                           LinkHost& host, LinkControl& control)
-    : profile(profile), img(image), line(line), host(host), control(control)
+                           LinkControl& control, TransferListener& listener)
+    : profile(profile), img(image), line(line), control(control), listener(listener)
 {}
 
-// Whatever path a call takes to end the transfer, the control hears of it once,
-// after the outcome is kept and shown.
+// Whatever path a call takes to an outcome, the listener hears of it once, when
+// everything else the call had to tell is told.
 class TransferLink::EndNotice
 {
 public:
-    explicit EndNotice(TransferLink& link) : link(link), wasBusy(link.busy()) {}
+    explicit EndNotice(TransferLink& link) : link(link) {}
     ~EndNotice()
     {
-        if (wasBusy && !link.busy())
-            link.control.ended();
+        if (std::exchange(link.endToTell, false))
+            link.listener.finished(link.last);
     }
     EndNotice(const EndNotice&) = delete;
     EndNotice& operator=(const EndNotice&) = delete;
 
 private:
     TransferLink& link;
-    bool wasBusy;
 };
+
+// The one place where the state changes, with what entering each state needs.
+void TransferLink::enter(State next)
+{
+    const State was = std::exchange(state, next);
+    switch (next) {
+    case State::Idle:
+        // The port stays open until the next start.
+        run.compareTarget = nullptr;
+        control.stopReplyTimer();
+        control.stopQuietTimer();
+        if (was != State::Idle)
+            listener.lineTaken(false);
+        break;
+    case State::Settling:
+        run.droppedWhileSettling = 0;
+        run.nudged = false;
+        // The bound: a line that is not quiet within a reply timeout never will be.
+        control.armReplyTimer();
+        control.armQuietTimer(quietMs);
+        break;
+    case State::SysClosing:
+    case State::Closing:
+        armLateByteWait();
+        break;
+    case State::ResetWindow:
+        control.startResetTimer();
+        control.stopReplyTimer();
+        break;
+    case State::SysMode:
+    case State::ReadMode:
+    case State::ProgMode:
+    case State::VerifyMode:
+    case State::Confirming:
+        // Entered with a request, which arms the reply timer.
+    case State::EchoRefused:
+        break;
+    }
+}
 
 bool TransferLink::transferRunning() const
 {
-    return readMode || sysMode || progMode || verifyMode;
-}
-
-bool TransferLink::busy() const
-{
-    return transferRunning() || resetWindow;
+    return state != State::Idle && state != State::ResetWindow;
 }
 
 TransferPhase TransferLink::phase() const
 {
-    if (settling)
+    switch (state) {
+    case State::Idle:
+        break;
+    case State::Settling:
         return TransferPhase::Settling;
-    if (sysMode)
+    case State::SysMode:
+    case State::SysClosing:
         return TransferPhase::SystemData;
-    if (readMode)
+    case State::ReadMode:
         return TransferPhase::Readout;
-    if (progMode)
+    case State::ProgMode:
+    case State::EchoRefused:
         return TransferPhase::Programming;
-    if (verifyMode)
+    case State::VerifyMode:
         return TransferPhase::Verify;
-    return resetWindow ? TransferPhase::Reset : TransferPhase::Idle;
+    case State::Confirming:
+    case State::Closing:
+        return run.transfer == Transfer::Programming ? TransferPhase::Verify
+                                                     : TransferPhase::Readout;
+    case State::ResetWindow:
+        return TransferPhase::Reset;
+    }
+    return TransferPhase::Idle;
 }
 
 QString TransferLink::sysListingLine(int index, std::uint8_t value)
@@ -74,31 +118,33 @@ Outcome TransferLink::outcomeHere(Outcome::Kind kind) const
 {
     Outcome o;
     o.kind = kind;
-    o.transfer = current;
+    o.transfer = run.transfer;
     // While settling the user has been told "read system data".
-    o.phase = settling ? TransferPhase::SystemData : phase();
-    o.position = xferPos;
+    o.phase = state == State::Settling ? TransferPhase::SystemData : phase();
+    o.position = run.xferPos;
     return o;
 }
 
 void TransferLink::report(const Outcome& outcome)
 {
     last = outcome;
-    const InfoLine shown = infoLine(outcome, profile);
-    host.setInfo(shown.text, shown.colour);
-    if (!shown.detail.isEmpty())
-        host.setInfoDetail(shown.detail);
+    endToTell = true;
+}
+
+void TransferLink::end(const Outcome& outcome)
+{
+    enter(State::Idle);
+    report(outcome);
 }
 
 bool TransferLink::setupport()
 {
     line.close();
     if (!line.open()) {
-        // Without this the user would click and see nothing happen.
-        systemBeep();
+        // Nothing starts, and whatever runs (a reset window) runs on.
         Outcome o;
         o.kind = Outcome::Kind::PortFailed;
-        o.transfer = current;
+        o.transfer = run.transfer;
         o.port = line.portName();
         o.cause = line.errorString();
         report(o);
@@ -107,131 +153,122 @@ bool TransferLink::setupport()
     // Whatever the port holds from before (a late reply, a killed run's replies)
     // is no reply; what is still on its way the quiet wait drops.
     line.clearInput();
-    xferPos = 0;
-    host.setTransferControlsEnabled(false);
+    run.xferPos = 0;
+    listener.lineTaken(true);
     return true;
 }
 
-void TransferLink::closeport()
+// The state goes first: a reply can never meet the state before its request.
+void TransferLink::request(State next, std::uint8_t befehl, std::uint8_t addr, std::uint8_t data)
 {
-    readMode = sysMode = progMode = verifyMode = false;
-    settling = sysClosing = confirming = closing = false;
-    compareTarget = nullptr;
-    host.showGauge(false);
-    control.stopReplyTimer();
-    control.stopQuietTimer();
-    host.setTransferControlsEnabled(true);
+    enter(next);
+    transmit(befehl, addr, data);
 }
 
 void TransferLink::transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t data)
 {
-    QByteArray request;
-    request.append(char(befehl));
-    request.append(char(addr));
+    QByteArray bytes;
+    bytes.append(char(befehl));
+    bytes.append(char(addr));
     if (befehl == cmdWriteImage)
-        request.append(char(data));
+        bytes.append(char(data));
     // Only a byte that arrives after the request can be its reply. One already
     // waiting came unasked; the request still goes out (it reads or writes what
     // it should), and the transfer is disturbed.
-    if (line.inputWaiting())
-        strayBeforeRequest = true;
-    replyTaken = false;
+    run.strayBeforeRequest = line.inputWaiting();
     // A failed write is reported by the line itself; the reply timeout ends the transfer.
-    line.transmit(request);
+    line.transmit(bytes);
     requestClock.start();
     control.armReplyTimer();
 }
 
 void TransferLink::setProgress(int value)
 {
-    percentDone = value;
-    host.setGauge(value);
-    control.progressed(progress());
+    run.percentDone = value;
+    listener.progressed(progress());
 }
 
 TransferProgress TransferLink::progress() const
 {
     TransferProgress p;
-    p.transfer = current;
+    p.transfer = run.transfer;
     p.phase = phase();
-    p.position = xferPos;
-    p.total = sysMode ? profile.sysDataCount : (progMode ? profile.progCount : profile.imageSize);
-    p.percent = percentDone;
+    p.position = run.xferPos;
+    switch (state) {
+    case State::Settling:
+    case State::SysMode:
+    case State::SysClosing:
+        p.total = profile.sysDataCount;
+        break;
+    case State::ProgMode:
+    case State::EchoRefused:
+        p.total = profile.progCount;
+        break;
+    default:
+        p.total = profile.imageSize;
+        break;
+    }
+    p.percent = run.percentDone;
     return p;
 }
 
 void TransferLink::startReadout()
 {
-    beginReadout(nullptr);
+    start(Transfer::Readout, nullptr);
 }
 
 void TransferLink::compareReadout(ImageArray& target)
 {
-    beginReadout(&target);
-}
-
-void TransferLink::beginReadout(ImageArray* target)
-{
-    if (busy())
-        return;
-    current = target ? Transfer::Comparison : Transfer::Readout;
-    if (!setupport())
-        return;
-    compareTarget = target;
-    retried = false;
-    begin(current);
+    start(Transfer::Comparison, &target);
 }
 
 void TransferLink::startProgramming()
 {
+    start(Transfer::Programming, nullptr);
+}
+
+void TransferLink::start(Transfer kind, ImageArray* target)
+{
+    const EndNotice notice(*this);
     if (busy())
         return;
-    current = Transfer::Programming;
+    run.transfer = kind;
     if (!setupport())
         return;
-    retried = false;
-    storeChecksum(img.EDATA, profile);
-    begin(current);
+    run.compareTarget = target;
+    run.retried = false;
+    if (kind == Transfer::Programming)
+        storeChecksum(img.EDATA, profile);
+    begin();
 }
 
 // Starts (or starts again) a readout or programming with its system data block,
 // once the line is quiet.
-void TransferLink::begin(Transfer kind)
+void TransferLink::begin()
 {
-    host.showGauge(true);
-    xferPos = 0;
-    verifyMode = false;
-    sysMode = true;
-    readMode = kind != Transfer::Programming;
-    progMode = kind == Transfer::Programming;
-    sysClosing = confirming = closing = replyTaken = strayBeforeRequest = false;
-    roundTripNs = 0;
-    roundTrips = 0;
-    setProgress(0);
-    host.setInfo(phaseText(TransferPhase::SystemData), InfoColour::Black);
-    settle();
-}
-
-void TransferLink::settle()
-{
-    settling = true;
-    droppedWhileSettling = 0;
-    nudged = false;
-    // The bound: a line that is not quiet within a reply timeout never will be.
-    control.armReplyTimer();
-    control.armQuietTimer(quietMs);
+    run.xferPos = 0;
+    run.percentDone = 0;
+    run.strayBeforeRequest = false;
+    run.roundTripNs = 0;
+    run.roundTrips = 0;
+    enter(State::Settling);
+    listener.phaseStarted(TransferPhase::SystemData);
+    // The user is told the system data block is read while the line settles.
+    TransferProgress p = progress();
+    p.phase = TransferPhase::SystemData;
+    listener.progressed(p);
 }
 
 void TransferLink::dropWhileSettling()
 {
-    ++droppedWhileSettling;
-    if (!nudged && droppedWhileSettling >= nudgeAfterBytes) {
+    ++run.droppedWhileSettling;
+    if (!run.nudged && run.droppedWhileSettling >= nudgeAfterBytes) {
         // A receiver streams frames until a request reaches it. This one reads
         // what the first request reads; its reply is dropped with the rest.
-        nudged = true;
+        run.nudged = true;
         line.transmit(QByteArray("\x85\x00", 2));
     }
-    control.armQuietTimer(nudged ? quietAfterNudgeMs : quietMs);
+    control.armQuietTimer(run.nudged ? quietAfterNudgeMs : quietMs);
 }
 
 void TransferLink::sendFirstRequest()
@@ -243,8 +280,7 @@ void TransferLink::sendFirstRequest()
             dropWhileSettling();
         return;
     }
-    settling = false;
-    transmit(cmdReadSys, 0);
+    request(State::SysMode, cmdReadSys, 0);
 }
 
 void TransferLink::quietEnd()
@@ -256,12 +292,19 @@ void TransferLink::quietEnd()
 void TransferLink::quietRanOut()
 {
     control.stopQuietTimer();
-    if (settling)
+    switch (state) {
+    case State::Settling:
         sendFirstRequest();
-    else if (sysClosing)
+        break;
+    case State::SysClosing:
         acceptSystemData();
-    else if (closing)
+        break;
+    case State::Closing:
         finishTransfer();
+        break;
+    default:
+        break;
+    }
 }
 
 void TransferLink::sendReset()
@@ -275,29 +318,27 @@ void TransferLink::sendReset()
                    ? was
                    : TransferPhase::Idle;
     if (transferRunning())
-        closeport();
-    current = Transfer::Reset;
+        enter(State::Idle);
+    run.transfer = Transfer::Reset;
     if (!setupport())
         return;
-    xferPos = resetAddr;
+    run.xferPos = resetAddr;
     transmit(cmdReadSys, resetAddr);
-    host.setInfoText(phaseText(TransferPhase::Reset));
-    resetWindow = true;
-    control.startResetTimer();
-    control.stopReplyTimer();
+    listener.phaseStarted(TransferPhase::Reset);
+    enter(State::ResetWindow);
 }
 
 void TransferLink::resetWindowEnd()
 {
     const EndNotice notice(*this);
     control.stopResetTimer();
-    resetWindow = false;
-    closeport();
+    if (state != State::ResetWindow)
+        return;
+    enter(State::Idle);
     if (cutShort != TransferPhase::Idle) {
         Outcome o = outcomeHere(Outcome::Kind::Interrupted);
         o.transfer = Transfer::Programming;
-        o.phase = cutShort;
-        cutShort = TransferPhase::Idle;
+        o.phase = std::exchange(cutShort, TransferPhase::Idle);
         report(o);
         return;
     }
@@ -314,11 +355,7 @@ void TransferLink::cancel()
     o.phase = was == TransferPhase::Verify || was == TransferPhase::Programming
                   ? was
                   : TransferPhase::SystemData;
-    closeport();
-    if (current == Transfer::Programming)
-        report(o);
-    else
-        last = o;
+    end(o);
 }
 
 void TransferLink::lineFailed(const QString& cause)
@@ -328,12 +365,10 @@ void TransferLink::lineFailed(const QString& cause)
     if (!transferRunning() || line.isOpen())
         return;
     Outcome o = outcomeHere(Outcome::Kind::LineLost);
-    o.position = std::min<int>(xferPos, profile.imageSize - 1);
+    o.position = std::min<int>(run.xferPos, profile.imageSize - 1);
     o.port = line.portName();
     o.cause = cause;
-    closeport();
-    report(o);
-    systemBeep();
+    end(o);
 }
 
 void TransferLink::receive()
@@ -341,44 +376,66 @@ void TransferLink::receive()
     const EndNotice notice(*this);
     line.clearOutput();
     std::uint8_t b = 0;
-    while (line.readByte(b)) {
-        if (settling) {
-            dropWhileSettling();
-            continue;
-        }
-        // No reply is awaited: the byte is dropped, and the last result keeps its
-        // colour (a late reply must not turn a failure black, the colour of success).
-        if (!transferRunning())
-            continue;
-        // A second byte for one request, or one after the last reply or after the
-        // system data block: more came than was asked for, so some byte was taken
-        // for a reply it is not. Where that happened is known only for a byte that
-        // came with the request it would have been taken for.
-        if (strayBeforeRequest) {
-            disturbed(strayCell());
-            continue;
-        }
-        if (replyTaken || closing || sysClosing) {
-            // A second byte for a request whose reply is in: that request's cell.
-            const bool awaiting = !closing && !sysClosing && !confirming;
-            disturbed(replyTaken && awaiting ? int(xferPos) : -1);
-            continue;
-        }
-        host.setInfoColour(InfoColour::Black);
-        replyTaken = true;
-        roundTripNs += requestClock.nsecsElapsed();
-        ++roundTrips;
-        if (confirming)
-            closingReply(b);
-        else if (readMode)
-            readStep(b);
-        else if (progMode)
-            progStep(b);
-        else
-            verifyStep(b);
-        if (strayBeforeRequest && transferRunning())
-            disturbed(strayCell());
+    while (line.readByte(b))
+        take(b);
+}
+
+void TransferLink::take(std::uint8_t b)
+{
+    switch (state) {
+    case State::Idle:
+    case State::ResetWindow:
+        // No reply is awaited: the byte is dropped, and the last result stays as
+        // it is shown (a late reply must not turn a failure into a success).
+        return;
+    case State::Settling:
+        dropWhileSettling();
+        return;
+    default:
+        break;
     }
+    // A second byte for one request, or one after the last reply or after the
+    // system data block: more came than was asked for, so some byte was taken
+    // for a reply it is not. Where that happened is known only for a byte that
+    // came with the request it would have been taken for.
+    if (run.strayBeforeRequest) {
+        disturbed(strayCell());
+        return;
+    }
+    switch (state) {
+    case State::EchoRefused:
+        // A second byte for a request whose reply is in: that request's cell.
+        disturbed(run.xferPos);
+        return;
+    case State::SysClosing:
+    case State::Closing:
+        disturbed(-1);
+        return;
+    default:
+        break;
+    }
+    listener.replied();
+    run.roundTripNs += requestClock.nsecsElapsed();
+    ++run.roundTrips;
+    switch (state) {
+    case State::SysMode:
+        readsysdata(b);
+        break;
+    case State::ReadMode:
+    case State::VerifyMode:
+        imageStep(b);
+        break;
+    case State::ProgMode:
+        progStep(b);
+        break;
+    case State::Confirming:
+        closingReply(b);
+        break;
+    default:
+        break;
+    }
+    if (run.strayBeforeRequest && transferRunning())
+        disturbed(strayCell());
 }
 
 // The request just sent found a byte waiting: that byte would have been taken
@@ -386,21 +443,21 @@ void TransferLink::receive()
 // came with the last cell's reply.
 int TransferLink::strayCell() const
 {
-    if (confirming)
+    if (state == State::Confirming)
         return profile.imageSize - 1;
-    return xferPos;
+    return run.xferPos;
 }
 
 void TransferLink::disturbed(int at)
 {
-    strayBeforeRequest = false;
-    if (!retried) {
+    run.strayBeforeRequest = false;
+    if (!run.retried) {
         // Once more from the start: what is still on its way is dropped while the
         // line settles.
-        retried = true;
+        run.retried = true;
         control.stopReplyTimer();
         control.stopQuietTimer();
-        begin(current);
+        begin();
         return;
     }
     fail(Outcome::Kind::Disturbed, at);
@@ -409,46 +466,49 @@ void TransferLink::disturbed(int at)
 void TransferLink::fail(Outcome::Kind kind, int position)
 {
     Outcome o = outcomeHere(kind);
-    if (kind == Outcome::Kind::Disturbed || confirming)
+    if (kind == Outcome::Kind::Disturbed || state == State::Confirming)
         o.position = position;
-    closeport();
-    report(o);
-    systemBeep();
+    end(o);
 }
 
 void TransferLink::replyTimeout()
 {
     const EndNotice notice(*this);
-    if (!transferRunning()) {
+    switch (state) {
+    case State::Idle:
+    case State::ResetWindow:
         control.stopReplyTimer();
         return;
-    }
-    if (closing || sysClosing) {
+    case State::SysClosing:
+    case State::Closing:
         // Quiet for a whole reply timeout: as good as the quiet timer.
         quietRanOut();
         return;
-    }
-    if (settling) {
+    case State::Settling:
         fail(Outcome::Kind::LineBusy);
         return;
+    case State::EchoRefused:
+        fail(Outcome::Kind::EchoRefused);
+        return;
+    default:
+        // The closing request went unanswered: the last cell is not confirmed.
+        fail(Outcome::Kind::NoReply, profile.imageSize - 1);
+        return;
     }
-    const bool echoRefused = progMode && !sysMode && replyTaken;
-    // The closing request went unanswered: the last cell is not confirmed.
-    fail(echoRefused ? Outcome::Kind::EchoRefused : Outcome::Kind::NoReply, profile.imageSize - 1);
 }
 
 void TransferLink::storeReceived(std::uint8_t b, int divisor)
 {
-    setProgress(percent(xferPos, divisor));
-    img.RXTXData[xferPos] = b;
-    ++xferPos;
+    setProgress(percent(run.xferPos, divisor));
+    img.RXTXData[run.xferPos] = b;
+    ++run.xferPos;
 }
 
 void TransferLink::readsysdata(std::uint8_t b)
 {
     storeReceived(b, sysDataProgressDivisor);
-    if (xferPos < profile.sysDataCount) {
-        transmit(cmdReadSys, xferPos);
+    if (run.xferPos < profile.sysDataCount) {
+        request(State::SysMode, cmdReadSys, run.xferPos);
         return;
     }
     // A block shifted by a stray byte (a frame of a receiver that was still
@@ -457,67 +517,51 @@ void TransferLink::readsysdata(std::uint8_t b)
     // goes on at once; the closing request at the end of the transfer confirms it.
     if (img.RXTXData[0] != profile.deviceCode ||
         profile.firmwareCheck == FirmwareCheck::AtSystemData) {
-        sysClosing = true;
-        armLateByteWait();
+        enter(State::SysClosing);
         return;
     }
     acceptSystemData();
 }
 
-// The system data block stands: it is shown and judged, and the image phase starts.
+// The system data block stands: it is taken and judged, and the image phase starts.
 void TransferLink::acceptSystemData()
 {
-    sysClosing = false;
-    QStringList listing;
-    for (int i = 0; i < profile.sysDataCount; ++i) {
+    for (int i = 0; i < profile.sysDataCount; ++i)
         img.SDATA[i] = img.RXTXData[i];
-        listing << sysListingLine(i, img.SDATA[i]);
-    }
-    host.showSysListing(listing);
-    sysMode = false;
-    host.setGauge(0);
-    xferPos = 0;
+    listener.systemDataRead(img.SDATA, profile.sysDataCount);
+    run.xferPos = 0;
     if (img.SDATA[0] != profile.deviceCode) {
         Outcome o = outcomeHere(Outcome::Kind::WrongDevice);
-        o.phase = TransferPhase::SystemData;
         o.deviceCode = img.SDATA[0];
-        report(o);
-        closeport();
-        xferPos = 255;
+        end(o);
+        run.xferPos = 255;
     }
+    // Also for a refused block: the firmware is named all the same.
     if (profile.firmwareCheck == FirmwareCheck::AtSystemData)
-        checkFirmware();
-    if (xferPos != 0)
+        listener.firmwareChecked(firmwareVersion(img.SDATA) < profile.minFirmware);
+    if (!transferRunning())
         return;
-    if (readMode) {
-        transmit(cmdReadImage, 0);
-        host.setInfoText(phaseText(TransferPhase::Readout));
-    } else {
-        transmit(cmdWriteImage, 0, img.EDATA[0]);
-        host.setInfoText(phaseText(TransferPhase::Programming));
-    }
+    run.percentDone = 0;
+    if (run.transfer == Transfer::Programming)
+        request(State::ProgMode, cmdWriteImage, 0, img.EDATA[0]);
+    else
+        request(State::ReadMode, cmdReadImage, 0);
+    startPhase();
 }
 
-void TransferLink::checkFirmware()
+// The phase just entered starts with its gauge at 0.
+void TransferLink::startPhase()
 {
-    if (firmwareVersion(img.SDATA) < profile.minFirmware) {
-        systemBeep();
-        host.setFirmwarePanel(true, QStringLiteral(" v") + versionText(profile.minFirmware / 256,
-                                                                       profile.minFirmware % 256));
-    } else {
-        host.setFirmwarePanel(false, QString());
-    }
+    listener.phaseStarted(phase());
+    listener.progressed(progress());
 }
 
-void TransferLink::readStep(std::uint8_t b)
+// A reply of a readout, a comparison or the verify.
+void TransferLink::imageStep(std::uint8_t b)
 {
-    if (sysMode) {
-        readsysdata(b);
-        return;
-    }
     storeReceived(b, readProgressDivisor);
-    if (xferPos < profile.imageSize) {
-        transmit(cmdReadImage, xferPos);
+    if (run.xferPos < profile.imageSize) {
+        request(state, cmdReadImage, run.xferPos);
         return;
     }
     sendClosingRequest();
@@ -525,36 +569,21 @@ void TransferLink::readStep(std::uint8_t b)
 
 void TransferLink::progStep(std::uint8_t b)
 {
-    if (sysMode) {
-        readsysdata(b);
-        return;
-    }
     // An echo that does not confirm the cell is dropped; the reply timeout then
     // ends the transfer at this cell.
-    if (b != img.EDATA[xferPos])
-        return;
-    setProgress(percent(xferPos, progProgressDivisor));
-    ++xferPos;
-    if (xferPos < profile.progCount) {
-        transmit(cmdWriteImage, xferPos, img.EDATA[xferPos]);
+    if (b != img.EDATA[run.xferPos]) {
+        enter(State::EchoRefused);
         return;
     }
-    host.setInfo(QStringLiteral("Daten erfolgreich programmiert"), InfoColour::Black);
+    setProgress(percent(run.xferPos, progProgressDivisor));
+    ++run.xferPos;
+    if (run.xferPos < profile.progCount) {
+        request(State::ProgMode, cmdWriteImage, run.xferPos, img.EDATA[run.xferPos]);
+        return;
+    }
     img.VDATA = img.EDATA;
-    progMode = false;
-    verifyMode = true;
-    xferPos = 0;
-    host.setGauge(0);
-    transmit(cmdReadImage, 0);
-    host.setInfoText(phaseText(TransferPhase::Verify));
-}
-
-void TransferLink::verifyStep(std::uint8_t b)
-{
-    storeReceived(b, readProgressDivisor);
-    if (xferPos < profile.imageSize) {
-        transmit(cmdReadImage, xferPos);
-        return;
-    }
-    sendClosingRequest();
+    run.xferPos = 0;
+    run.percentDone = 0;
+    request(State::VerifyMode, cmdReadImage, 0);
+    startPhase();
 }

@@ -3,21 +3,21 @@
 #include "configimage.h"
 #include "deviceprofile.h"
 #include "linkcontrol.h"
+#include "transferlistener.h"
 #include "transferoutcome.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 
-class LinkHost;
 class SerialLine;
 
 // The request/reply protocol with a device: readout, programming with echo
 // check and verify, and the reset request. Driven by plain calls (start a
 // transfer, characters received, a timer ran out); one byte of progress per
-// received reply, nothing ever waits. Shows its state through the host, asks
-// its control for timers, and ends with an Outcome, which infoLine() puts into
-// words. LinkDriver runs it in real time; tests call the timeouts themselves.
+// received reply, nothing ever waits. It asks its control for timers, tells its
+// listener what happens, and ends with an Outcome; it writes no text.
+// LinkDriver runs it in real time; tests call the timeouts themselves.
 //
 // A transfer sends its first request only once the line has been quiet for a
 // few byte times (a receiver may still be streaming frames), and it takes no
@@ -27,6 +27,30 @@ class SerialLine;
 // stayed quiet after it, and the last reply of an image read is confirmed by a
 // closing request whose answer is known, so a reply shifted by a stray byte is
 // caught however late the device's own reply comes.
+//
+// Where the engine stands is one State; enter() is the only way to change it.
+//
+//   from         what happens                          to
+//   Idle         readout, comparison or programming    Settling (once the port is open)
+//   Settling     line quiet: first request             SysMode
+//   SysMode      reply, block not complete             SysMode
+//                last reply, other device or firmware  SysClosing
+//                last reply, device accepted           ReadMode or ProgMode
+//   SysClosing   line stayed quiet: block accepted     ReadMode or ProgMode
+//                                   refused            Idle (WrongDevice)
+//   ReadMode     reply, cells left                     ReadMode
+//                last reply: closing request           Confirming
+//   ProgMode     echo confirms, cells left             ProgMode
+//                last echo: readback                   VerifyMode
+//                echo does not confirm                 EchoRefused
+//   VerifyMode   reply, cells left                     VerifyMode
+//                last reply: closing request           Confirming
+//   Confirming   reply is the device code              Closing
+//   Closing      line stayed quiet: result             Idle
+//   any running  a byte too many                       Settling (once), then Idle
+//                reply timeout, line lost, cancel      Idle
+//   any          reset request                         ResetWindow (once the port is open)
+//   ResetWindow  reset window over                     Idle
 class TransferLink
 {
 public:
@@ -44,14 +68,13 @@ public:
     // More bytes than one frame while waiting for quiet: ask the device to stop.
     static constexpr int nudgeAfterBytes = 8;
 
-    TransferLink(const DeviceProfile& profile, ConfigImage& image, SerialLine& line, LinkHost& host,
-                 LinkControl& control);
+    TransferLink(const DeviceProfile& profile, ConfigImage& image, SerialLine& line,
+                 LinkControl& control, TransferListener& listener);
 
     // A readout: the system data block, then the image into EDATA, then the refresh.
     void startReadout();
-    // A readout into `target` in place of EDATA, with the same phases, gauge,
-    // messages and failures but no refresh at its end: the window's comparison
-    // with the device. A completed read ends in host.comparisonRead().
+    // A readout into `target` in place of EDATA, with the same phases and
+    // failures; its image read is a comparison's, which a window shows apart.
     void compareReadout(ImageArray& target);
     // Programming: the system data block, EDATA written cell by cell with echo
     // check, then the verify by readback.
@@ -67,14 +90,14 @@ public:
     // The quiet timer (LinkControl::armQuietTimer) has run out.
     void quietEnd();
     // Ends a running transfer at once without a reset request (a program that
-    // is told to stop); programming and verify end as Interrupted.
+    // is told to stop), as Interrupted.
     void cancel();
     // The line failed while open (SerialLine::lineError): a running transfer
     // ends at once as LineLost when the port is gone.
     void lineFailed(const QString& cause);
 
     // A transfer or a reset window is running.
-    bool busy() const;
+    bool busy() const { return state != State::Idle; }
     // A readout, comparison, programming or verify is running (not the reset window).
     bool transferRunning() const;
     TransferPhase phase() const;
@@ -87,30 +110,63 @@ public:
     static QString sysListingLine(int index, std::uint8_t value);
 
 private:
-    // Tells the control when a call ends what was running.
+    enum class State {
+        Idle,
+        Settling,    // waiting for a quiet line before the first request
+        SysMode,     // a system data request is out
+        SysClosing,  // the block is in; the line must stay quiet before it is judged
+        ReadMode,    // an image request of a readout or comparison is out
+        ProgMode,    // a write is out, its echo awaited
+        EchoRefused, // the echo did not confirm its cell: only the reply timeout follows
+        VerifyMode,  // a readback request of the verify is out
+        Confirming,  // the closing request is out: its reply must be the device code
+        Closing,     // the last reply is in; the line must stay quiet before the result
+        ResetWindow, // the reset request is out; no reply is awaited
+    };
+
+    // Tells the listener, as a call returns, the outcome the call came to.
     class EndNotice;
 
+    // What runs (after its end, what ran last): its kind, its place, and the
+    // facts of it that are not a step.
+    struct Run
+    {
+        Transfer transfer = Transfer::Readout;
+        std::uint8_t xferPos = 0;
+        int percentDone = 0;
+        ImageArray* compareTarget = nullptr; // a comparison's image
+        bool retried = false;                // started once more after a disturbance
+        // Settling: bytes dropped so far, and whether the device was asked to stop.
+        int droppedWhileSettling = 0;
+        bool nudged = false;
+        // A byte was waiting when the request that is out went out: it was no reply to it.
+        bool strayBeforeRequest = false;
+        // Round trips of this attempt, for the quiet wait at its end.
+        qint64 roundTripNs = 0;
+        int roundTrips = 0;
+    };
+
+    void enter(State next);
     bool setupport();
-    void closeport();
+    void start(Transfer kind, ImageArray* target);
+    void begin();
+    // Enters `next` and sends the request that belongs to it.
+    void request(State next, std::uint8_t befehl, std::uint8_t addr, std::uint8_t data = 0);
     void transmit(std::uint8_t befehl, std::uint8_t addr, std::uint8_t data = 0);
+    void take(std::uint8_t b);
     void readsysdata(std::uint8_t b);
     void acceptSystemData();
+    void startPhase();
     void sendClosingRequest();
     void closingReply(std::uint8_t b);
     void armLateByteWait();
     int strayCell() const;
-    void readStep(std::uint8_t b);
+    void imageStep(std::uint8_t b);
     void progStep(std::uint8_t b);
-    void verifyStep(std::uint8_t b);
     void storeReceived(std::uint8_t b, int divisor);
-    void checkFirmware();
-    void beginReadout(ImageArray* target);
-    void begin(Transfer kind);
-    void settle();
     void dropWhileSettling();
     void sendFirstRequest();
     void quietRanOut();
-    void awaitQuietEnd();
     void finishTransfer();
     void finishReadout();
     void finishVerify();
@@ -118,46 +174,22 @@ private:
     void disturbed(int at);
     void setProgress(int percent);
     Outcome outcomeHere(Outcome::Kind kind) const;
-    // Shows the outcome and keeps it; the transfer must be closed already or
-    // closed right after, as each ending orders it.
+    // Keeps the outcome; the listener hears of it when the call returns.
     void report(const Outcome& outcome);
+    // Ends the running transfer with `outcome`.
+    void end(const Outcome& outcome);
     void fail(Outcome::Kind kind, int position = -1);
 
     const DeviceProfile& profile;
     ConfigImage& img;
     SerialLine& line;
-    LinkHost& host;
     LinkControl& control;
-    std::uint8_t xferPos = 0;
-    bool readMode = false;
-    bool sysMode = false;
-    bool progMode = false;
-    bool verifyMode = false;
-    int percentDone = 0;
-    Transfer current = Transfer::Readout;
+    TransferListener& listener;
+    State state = State::Idle;
+    Run run;
     Outcome last;
-    bool resetWindow = false;
+    bool endToTell = false;
     // What a reset cut short, reported when its window ends.
     TransferPhase cutShort = TransferPhase::Idle;
-    ImageArray* compareTarget = nullptr; // set while a comparison's readout runs
-
-    // Waiting for a quiet line before the first request.
-    bool settling = false;
-    int droppedWhileSettling = 0;
-    bool nudged = false;
-    // The system data block is in; the line must stay quiet before it is judged.
-    bool sysClosing = false;
-    // The closing request of an image read is out; its answer is the device code.
-    bool confirming = false;
-    // The last reply is in; the line must stay quiet a moment before the result.
-    bool closing = false;
-    // The awaited request has had its byte (an echo that did not confirm its cell).
-    bool replyTaken = false;
-    // A byte was waiting when a request went out: it was no reply to it.
-    bool strayBeforeRequest = false;
-    bool retried = false;
-    // Round trips of this attempt, for the quiet wait at its end.
     QElapsedTimer requestClock;
-    qint64 roundTripNs = 0;
-    int roundTrips = 0;
 };

@@ -3,7 +3,6 @@
 
 #include "transferlink.h"
 
-#include "linkhost.h"
 #include "serialline.h"
 
 #include <algorithm>
@@ -16,8 +15,7 @@
 // quiet wait catches that.
 void TransferLink::sendClosingRequest()
 {
-    confirming = true;
-    transmit(cmdReadSys, 0);
+    request(State::Confirming, cmdReadSys, 0);
 }
 
 void TransferLink::closingReply(std::uint8_t b)
@@ -26,47 +24,36 @@ void TransferLink::closingReply(std::uint8_t b)
         disturbed(-1);
         return;
     }
-    confirming = false;
-    awaitQuietEnd();
-}
-
-// The last reply is in. A byte that still comes was not asked for: the replies
-// were shifted by one somewhere.
-void TransferLink::awaitQuietEnd()
-{
-    closing = true;
-    armLateByteWait();
+    // The last reply is in. A byte that still comes was not asked for: the
+    // replies were shifted by one somewhere.
+    enter(State::Closing);
 }
 
 // Waits until the line has been quiet for about two round trips after the last
 // request, so that a byte still on its way has had time to arrive.
 void TransferLink::armLateByteWait()
 {
-    const qint64 roundTripMs = roundTrips ? roundTripNs / roundTrips / 1000000 : 0;
+    const qint64 roundTripMs = run.roundTrips ? run.roundTripNs / run.roundTrips / 1000000 : 0;
     const qint64 wanted = std::min<qint64>(2 * roundTripMs + quietMs, replyTimeoutMs);
     control.armQuietTimer(int(std::max<qint64>(wanted - requestClock.elapsed(), 1)));
 }
 
 void TransferLink::finishTransfer()
 {
-    closing = false;
-    if (readMode)
-        finishReadout();
-    else
+    if (run.transfer == Transfer::Programming)
         finishVerify();
+    else
+        finishReadout();
 }
 
 void TransferLink::finishReadout()
 {
-    ImageArray* const target = compareTarget;
+    ImageArray* const target = run.compareTarget;
     (target ? *target : img.EDATA) = img.RXTXData;
     const bool sound = checksumOk(img.RXTXData, profile);
-    report(outcomeHere(sound ? Outcome::Kind::Ok : Outcome::Kind::ChecksumError));
-    if (!target)
-        host.showdata();
-    closeport();
-    if (target)
-        host.comparisonRead(sound);
+    const Outcome o = outcomeHere(sound ? Outcome::Kind::Ok : Outcome::Kind::ChecksumError);
+    listener.imageRead(run.transfer);
+    end(o);
 }
 
 void TransferLink::finishVerify()
@@ -83,7 +70,6 @@ void TransferLink::finishVerify()
     } else if (!checksumOk(img.EDATA, profile)) {
         o.kind = Outcome::Kind::ChecksumError;
     }
-    report(o);
-    host.showdata();
-    closeport();
+    listener.imageRead(run.transfer);
+    end(o);
 }

@@ -75,7 +75,8 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
 
     line->setParent(nullptr);
     line->setObjectName(QStringLiteral("RS232"));
-    driver = new LinkDriver(profile, ownImage, *line, *this, this);
+    presenter = std::make_unique<TransferPresenter>(profile, static_cast<TransferView&>(*this));
+    driver = new LinkDriver(profile, ownImage, *line, presenter.get(), this);
     connect(driver, &LinkDriver::finished, this, [this](const Outcome& outcome) {
         if (outcome.ok() &&
             (outcome.transfer == Transfer::Readout || outcome.transfer == Transfer::Programming))

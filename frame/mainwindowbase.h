@@ -3,10 +3,10 @@
 #include "configimage.h"
 #include "deviceprofile.h"
 #include "linkdriver.h"
-#include "linkhost.h"
 #include "platformservices.h"
 #include "settingsmodel.h"
 #include "transferlink.h"
+#include "transferpresenter.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -33,7 +33,7 @@ class TFSelectPort;
 // system data listing, the refresh head and the transfer wiring. A device window
 // derives from it, fills `Panel2` with its settings and adds its part of the
 // refresh.
-class MainWindowBase : public QMainWindow, protected LinkHost
+class MainWindowBase : public QMainWindow, protected TransferView
 {
     Q_OBJECT
 public:
@@ -141,7 +141,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // LinkHost
+    // TransferView, shown by the window's TransferPresenter
     void showGauge(bool visible) override;
     void setGauge(int percent) override;
     void setInfo(const QString& text, InfoColour colour) override;
@@ -152,7 +152,7 @@ protected:
     void showSysListing(const QStringList& lines) override;
     void setFirmwarePanel(bool visible, const QString& minVersion) override;
     void comparisonRead(bool checksumOk) override;
-    // LinkHost::showdata is the refresh above.
+    // TransferView::showdata is the refresh above.
 
     QFrame* Panel2 = nullptr; // the device's settings
     QLabel* freqband = nullptr;
@@ -187,6 +187,8 @@ private:
     ConfigImage ownImage;
     std::unique_ptr<SettingsModel> model;
     std::unique_ptr<SerialLine> line;
+    // Shows the transfer's events on this window.
+    std::unique_ptr<TransferPresenter> presenter;
     // Owns the transfer's timers and its part of the line's events.
     LinkDriver* driver = nullptr;
     TransferLink& link() { return driver->link(); }

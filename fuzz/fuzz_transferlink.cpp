@@ -1,6 +1,7 @@
-// The transfer logic as rk5ctl runs it (LinkDriver with its three timers, and a
-// HeadlessLinkHost), against the simulated device, driven by arbitrary event
-// sequences. No time passes: a timer fires only when the input says so.
+// The transfer logic as rk5ctl runs it (LinkDriver with its three timers), with
+// a listener that checks its events, against the simulated device, driven by
+// arbitrary event sequences. No time passes: a timer fires only when the input
+// says so.
 //
 // Input: one setup byte (bits 0-1 the tool, bit 2 a device of another kind, bit 3
 // old firmware, bit 4 a wrong checksum in the device, bit 5 a wrong echo, bit 6 a
@@ -12,17 +13,17 @@
 //   6 v: the reply arrives together with an extra byte v,
 //   7: the reply timer fires (when armed), 8: the reset timer fires (when armed),
 //   9: the next opening of the port fails, 10: the quiet timer fires (when armed).
-// After every event the host's state must be consistent with the link's.
+// After every event what the listener was told must be consistent with the link's state.
 
 #include "configimage.h"
 #include "deviceprofile.h"
 #include "devicesimulator.h"
 #include "finetimer.h"
 #include "fuzzcheck.h"
-#include "headlesslinkhost.h"
 #include "linkdriver.h"
 #include "serialline.h"
 #include "transferlink.h"
+#include "transferlistener.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -32,8 +33,6 @@
 
 namespace {
 
-const QString readSuccess = QStringLiteral("Daten erfolgreich gelesen");
-const QString programSuccess = QStringLiteral("Daten erfolgreich programmiert");
 const QString transferSuccess = QStringLiteral("Daten erfolgreich übertragen");
 
 // The line to the simulated device. Each request must be one whole request of the
@@ -111,34 +110,51 @@ private:
     bool opened = false;
 };
 
-// rk5ctl's host, with the checks on what the link asks of it.
-class CheckedHost : public HeadlessLinkHost
+// Follows the link's events as a window's presenter would, with the checks on them.
+class CheckedListener : public TransferListener
 {
 public:
-    void setGauge(int percent) override
+    void lineTaken(bool taken) override
     {
-        FUZZ_CHECK(percent >= 0 && percent <= 100);
-        HeadlessLinkHost::setGauge(percent);
+        controlsEnabled = !taken;
+        if (!taken)
+            gaugeVisible = false;
     }
-    void setInfo(const QString& text, InfoColour colour) override
+    void phaseStarted(TransferPhase phase) override
     {
-        if (text == readSuccess || text == programSuccess || text == transferSuccess)
+        // The verify follows programming that went through.
+        if (phase == TransferPhase::Verify)
             FUZZ_CHECK(transferOpen && !faultInTransfer);
-        if (colour == InfoColour::Red)
-            faultInTransfer = true;
-        HeadlessLinkHost::setInfo(text, colour);
+        if (phase != TransferPhase::Reset)
+            gaugeVisible = true;
     }
-    void setTransferControlsEnabled(bool enabled) override
+    void progressed(const TransferProgress& progress) override
     {
-        // The transfer is over once its controls come back.
-        if (enabled)
-            transferOpen = false;
-        HeadlessLinkHost::setTransferControlsEnabled(enabled);
+        FUZZ_CHECK(progress.percent >= 0 && progress.percent <= 100);
+    }
+    void imageRead(Transfer transfer) override
+    {
+        if (transfer != Transfer::Comparison)
+            ++refreshes;
+    }
+    void finished(const Outcome& outcome) override
+    {
+        // Success only for a transfer that was started and has not failed.
+        if (outcome.ok() && outcome.transfer != Transfer::Reset)
+            FUZZ_CHECK(transferOpen && !faultInTransfer);
+        if (!outcome.ok())
+            faultInTransfer = true;
+        transferOpen = false;
+        last = outcome;
     }
 
     // Set by the driver when a readout or programming starts.
     bool transferOpen = false;
     bool faultInTransfer = false;
+    bool controlsEnabled = true;
+    bool gaugeVisible = false;
+    int refreshes = 0;
+    Outcome last;
 };
 
 class Input
@@ -190,12 +206,11 @@ class Driver
 public:
     Driver(std::uint8_t setup, std::uint8_t seed)
         : profile(profileFor(setup & 0x03)), line(profile, deviceFor(setup & 0x03)),
-          driver(profile, image, line, host), link(driver.link()),
+          driver(profile, image, line, &events), link(driver.link()),
           replyTimer(timerOf<QTimer>(driver, "Timer1")),
           resetTimer(timerOf<QTimer>(driver, "resettimer")),
           quietTimer(timerOf<FineTimer>(driver, "quiettimer"))
     {
-        QObject::connect(&host, &HeadlessLinkHost::refreshRequested, [this] { ++refreshes; });
         const int cell = seed % profile.progCount;
         DeviceSimulator& device = line.device;
         device.setDeviceCode(std::uint8_t(profile.deviceCode + ((setup & 0x04) ? 1 : 0)));
@@ -291,11 +306,11 @@ private:
         const bool wasReading = link.transferRunning() && was.transfer != Transfer::Programming;
         const bool wasVerifying = link.transferRunning() && was.phase == TransferPhase::Verify;
         const ImageArray before = image.EDATA;
-        const int refreshesBefore = refreshes;
+        const int refreshesBefore = events.refreshes;
         if (event == Event::Start && !wasBusy) {
             // A new transfer may succeed again, whatever happened before it.
-            host.transferOpen = true;
-            host.faultInTransfer = false;
+            events.transferOpen = true;
+            events.faultInTransfer = false;
             clean = true;
         } else if (event != Event::Reply && event != Event::Quiet) {
             clean = false;
@@ -304,20 +319,20 @@ private:
         action();
 
         if (event == Event::Start && !link.busy())
-            host.transferOpen = false;
+            events.transferOpen = false;
         if (event == Event::Reset)
-            host.transferOpen = false;
+            events.transferOpen = false;
 
-        FUZZ_CHECK(host.controlsEnabled() == !link.busy());
+        FUZZ_CHECK(events.controlsEnabled == !link.busy());
         if (!link.busy())
-            FUZZ_CHECK(!host.gaugeVisible() && !replyTimer->isActive() && !resetTimer->isActive() &&
+            FUZZ_CHECK(!events.gaugeVisible && !replyTimer->isActive() && !resetTimer->isActive() &&
                        !quietTimer->isActive());
         if (quietTimer->isActive())
             FUZZ_CHECK(quietTimer->interval() > std::chrono::nanoseconds(0) &&
                        quietTimer->interval() <=
                            std::chrono::milliseconds(TransferLink::replyTimeoutMs));
 
-        const bool refreshed = refreshes != refreshesBefore;
+        const bool refreshed = events.refreshes != refreshesBefore;
         const DeviceSimulator& device = line.device;
         if (refreshed) {
             // Only the quiet line after the last byte of a readout or verify refreshes
@@ -329,7 +344,7 @@ private:
                 FUZZ_CHECK(image.EDATA == device.eeprom);
             if (clean && wasVerifying && device.faults.readbackDiffersAt < 0 &&
                 device.faults.wrongEchoAt < 0 && checksumOk(device.eeprom, profile))
-                FUZZ_CHECK(host.infoText() == transferSuccess);
+                FUZZ_CHECK(infoLine(events.last, profile).text == transferSuccess);
         }
         if (image.EDATA != before) {
             if (event == Event::Start) {
@@ -346,14 +361,13 @@ private:
 
     const DeviceProfile& profile;
     ConfigImage image;
-    CheckedHost host;
+    CheckedListener events;
     HeldLine line;
     LinkDriver driver;
     TransferLink& link;
     QTimer* replyTimer;
     QTimer* resetTimer;
     FineTimer* quietTimer;
-    int refreshes = 0;
     // Only the device's own replies reached the link since the transfer started.
     bool clean = false;
 };

@@ -17,7 +17,6 @@ LinkSession::LinkSession(SerialLine* line, const DeviceProfile* device, Progress
         if (!driver || !driver->link().transferRunning())
             emit lineMessage(message);
     });
-    connect(&host, &HeadlessLinkHost::systemDataComplete, this, [this] { systemDataSeen = true; });
 }
 
 LinkSession::~LinkSession()
@@ -33,11 +32,12 @@ void LinkSession::useProfile(const DeviceProfile& profile)
     if (driver) {
         driver->useProfile(profile);
     } else {
-        driver = std::make_unique<LinkDriver>(profile, image, *serial, host);
+        driver = std::make_unique<LinkDriver>(profile, image, *serial);
         connect(driver.get(), &LinkDriver::progressChanged, this,
                 [this](const TransferProgress& step) {
                     this->progress.show(phaseText(step.phase), step.percent);
                 });
+        connect(driver.get(), &LinkDriver::systemDataRead, this, [this] { systemDataSeen = true; });
     }
     current = &profile;
 }

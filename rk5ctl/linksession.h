@@ -2,7 +2,6 @@
 
 #include "configimage.h"
 #include "exitstatus.h"
-#include "headlesslinkhost.h"
 #include "linkdriver.h"
 #include "transferoutcome.h"
 
@@ -22,10 +21,11 @@ struct TransferResult
     bool ok() const { return status == ExitStatus::Ok; }
 };
 
-// The device link of rk5ctl: a LinkDriver on a headless host, each transfer
-// run to its end in a local event loop. The device is the one given, or the one
-// the first system data block names: a refused block of a known other device
-// restarts the transfer with that device's profile.
+// The device link of rk5ctl: a LinkDriver whose events it follows (progress,
+// system data, the end), each transfer run to its end in a local event loop.
+// The device is the one given, or the one the first system data block names: a
+// refused block of a known other device restarts the transfer with that
+// device's profile.
 class LinkSession : public QObject
 {
     Q_OBJECT
@@ -65,7 +65,6 @@ private:
     void useProfile(const DeviceProfile& profile);
 
     std::unique_ptr<SerialLine> serial;
-    HeadlessLinkHost host;
     std::unique_ptr<LinkDriver> driver;
     ProgressLine& progress;
     const DeviceProfile* current = nullptr; // the profile of `driver`

@@ -1,15 +1,17 @@
 #pragma once
 
 // The transfer tests' fixtures: a host that records what the link asks of its
-// window and timers, lines that carry more than the device's replies, and the
-// benches that drive a transfer to its end without real time.
+// timers and what the window's presenter shows, lines that carry more than the
+// device's replies, and the benches that drive a transfer to its end without
+// real time.
 
 #include "beepcounter.h"
 #include "linkcontrol.h"
-#include "linkhost.h"
+#include "recordingview.h"
 #include "simulatedline.h"
 #include "testdata.h"
 #include "transferlink.h"
+#include "transferpresenter.h"
 
 #include <QtTest>
 #include <memory>
@@ -25,8 +27,8 @@ Q_DECLARE_METATYPE(Transfer)
 
 namespace {
 
-// Records what the transfer asks of its window and its timers.
-class RecordingHost : public LinkHost, public LinkControl
+// Records what the transfer asks of its timers, and what its presenter shows.
+class RecordingHost : public RecordingView, public LinkControl
 {
 public:
     void armReplyTimer() override { replyTimer = true; }
@@ -35,37 +37,10 @@ public:
     void stopResetTimer() override { resetTimer = false; }
     void armQuietTimer(int ms) override { quietMs = ms; }
     void stopQuietTimer() override { quietMs = -1; }
-    void showGauge(bool visible) override { gaugeVisible = visible; }
-    void setGauge(int percent) override { gauge << percent; }
-    QString infoText() const { return info; }
-    void setInfo(const QString& text, InfoColour c) override
-    {
-        info = text;
-        colour = c;
-    }
-    void setInfoText(const QString& text) override { info = text; }
-    void setInfoColour(InfoColour c) override { colour = c; }
-    void setTransferControlsEnabled(bool enabled) override { controlsEnabled = enabled; }
-    void showSysListing(const QStringList& lines) override { listing = lines; }
-    void setFirmwarePanel(bool visible, const QString& minVersion) override
-    {
-        panelVisible = visible;
-        minver = minVersion;
-    }
-    void showdata() override { ++refreshes; }
 
     bool replyTimer = false;
     bool resetTimer = false;
     int quietMs = -1; // the quiet timer's interval while it runs
-    bool gaugeVisible = false;
-    QList<int> gauge;
-    QString info;
-    InfoColour colour = InfoColour::Black;
-    bool controlsEnabled = true;
-    QStringList listing;
-    bool panelVisible = false;
-    QString minver;
-    int refreshes = 0;
 };
 
 // Puts a stray byte right behind the reply to request `behind`, as a line does
@@ -155,7 +130,8 @@ Type typeOf(const DeviceProfile* profile)
 struct Bench
 {
     explicit Bench(const DeviceProfile& profile, Type deviceType)
-        : profile(profile), line(deviceType), link(profile, image, line, host, host)
+        : profile(profile), presenter(profile, host), line(deviceType),
+          link(profile, image, line, host, presenter)
     {}
     explicit Bench(const DeviceProfile& profile) : Bench(profile, typeOf(&profile)) {}
 
@@ -189,6 +165,7 @@ struct Bench
     const DeviceProfile& profile;
     ConfigImage image;
     RecordingHost host;
+    TransferPresenter presenter;
     SimulatedLine line;
     TransferLink link;
 };
@@ -198,7 +175,7 @@ struct Bench
 struct DirtyBench
 {
     explicit DirtyBench(const DeviceProfile& profile = receiverProfile)
-        : link(profile, image, line, host, host)
+        : presenter(profile, host), link(profile, image, line, host, presenter)
     {
         line.device.eeprom = randomImage();
         line.device.fixChecksum();
@@ -222,6 +199,7 @@ struct DirtyBench
 
     ConfigImage image;
     RecordingHost host;
+    TransferPresenter presenter;
     DirtyLine line;
     TransferLink link;
 };

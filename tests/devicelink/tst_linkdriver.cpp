@@ -3,7 +3,6 @@
 #include "configimage.h"
 #include "deviceprofile.h"
 #include "finetimer.h"
-#include "headlesslinkhost.h"
 #include "linkdriver.h"
 #include "simulatedline.h"
 #include "testdata.h"
@@ -89,9 +88,8 @@ struct Rig
     Rig() { line->setParent(&driver); }
 
     ClockedLine* line = makeLine();
-    HeadlessLinkHost host;
     ConfigImage image;
-    LinkDriver driver{receiverProfile, image, *line, host};
+    LinkDriver driver{receiverProfile, image, *line};
     QSignalSpy finished{&driver, &LinkDriver::finished};
 
 private:

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void portThatCannotBeOpened();
     void noSecondTransferOnTop();
     void resetEndsRunningTransfer();
+    void eventsOfEachEnd_data();
+    void eventsOfEachEnd();
 };
 
 void TestTransferLink::readout_data()
@@ -309,7 +311,8 @@ void TestTransferLink::strayBytesAreNoReplies()
     ConfigImage image;
     image.EDATA = randomImage();
     RecordingHost host;
-    TransferLink link(receiverProfile, image, line, host, host);
+    TransferPresenter presenter(receiverProfile, host);
+    TransferLink link(receiverProfile, image, line, host, presenter);
     ImageArray programmed = image.EDATA;
     storeChecksum(programmed, receiverProfile);
     line.open(); // the bytes wait in the port, which the start reopens
@@ -396,7 +399,8 @@ void TestTransferLink::lastReplyIsConfirmed()
     ImageArray compared = randomImage();
     const ImageArray comparedBefore = compared;
     RecordingHost host;
-    TransferLink link(receiverProfile, image, line, host, host);
+    TransferPresenter presenter(receiverProfile, host);
+    TransferLink link(receiverProfile, image, line, host, presenter);
     if (transfer == Transfer::Readout)
         link.startReadout();
     else if (transfer == Transfer::Comparison)
@@ -487,6 +491,78 @@ void TestTransferLink::resetEndsRunningTransfer()
     b.link.resetWindowEnd();
     QCOMPARE(b.host.info, QStringLiteral("Reset-Gerät"));
     verifyIdle(b);
+}
+
+namespace {
+
+// The order of the events that open and close a transfer.
+class EventLog : public TransferListener
+{
+public:
+    void lineTaken(bool taken) override { events << (taken ? "taken" : "released"); }
+    void systemDataRead(const SysDataArray&, int) override { events << "system data"; }
+    void imageRead(Transfer) override { events << "image"; }
+    void finished(const Outcome&) override { events << "finished"; }
+
+    QStringList events;
+};
+
+} // namespace
+
+void TestTransferLink::eventsOfEachEnd_data()
+{
+    QTest::addColumn<int>("command"); // 0 readout, 1 programming, 2 reset
+    QTest::addColumn<int>("fault");   // 0 none, 1 no device, 2 another device, 3 no port,
+                                      // 4 a stray byte in the image phase, once
+    QTest::addColumn<QStringList>("events");
+    const QStringList read{"taken", "system data", "image", "released", "finished"};
+    QTest::newRow("readout") << 0 << 0 << read;
+    QTest::newRow("programming") << 1 << 0 << read;
+    QTest::newRow("no device") << 0 << 1 << QStringList{"taken", "released", "finished"};
+    QTest::newRow("another device")
+        << 0 << 2 << QStringList{"taken", "system data", "released", "finished"};
+    QTest::newRow("no port") << 1 << 3 << QStringList{"finished"};
+    QTest::newRow("started again") << 0 << 4 << QStringList{"taken", "system data", "system data",
+                                                            "image", "released",    "finished"};
+    QTest::newRow("reset") << 2 << 0 << QStringList{"taken", "released", "finished"};
+    QTest::newRow("reset, no port") << 2 << 3 << QStringList{"finished"};
+}
+
+// The line is taken and given back once per transfer, also when it starts
+// again, and every end is told once, last: rk5ctl's event loop ends there.
+void TestTransferLink::eventsOfEachEnd()
+{
+    QFETCH(int, command);
+    QFETCH(int, fault);
+    QFETCH(QStringList, events);
+    StrayByteLine line;
+    line.device.eeprom = randomImage();
+    line.device.fixChecksum();
+    line.device.faults.neverAnswer = fault == 1;
+    if (fault == 2)
+        line.device.setDeviceCode(33);
+    if (fault == 3)
+        line.openable = {QStringLiteral("COM2")};
+    line.behind = fault == 4 ? 21 + 40 : -1;
+    ConfigImage image;
+    RecordingHost host;
+    EventLog log;
+    TransferLink link(receiverProfile, image, line, host, log);
+
+    (command == 0)   ? link.startReadout()
+    : (command == 1) ? link.startProgramming()
+                     : link.sendReset();
+    do {
+        while (line.hasPending())
+            link.receive();
+    } while (std::exchange(host.quietMs, -1) >= 0 && (link.quietEnd(), true));
+    if (host.resetTimer)
+        link.resetWindowEnd();
+    else if (link.busy())
+        link.replyTimeout();
+
+    QCOMPARE(log.events, events);
+    QVERIFY(!link.busy());
 }
 
 QTEST_APPLESS_MAIN(TestTransferLink)

@@ -1,13 +1,14 @@
 #include "appstart.h"
 #include "ctloptions.h"
 #include "devicekinds.h"
-#include "headlesslinkhost.h"
 #include "linkdriver.h"
+#include "recordingview.h"
 #include "testdata.h"
 #include "toolwindows.h"
 #include "traceentries.h"
 #include "tracingline.h"
 #include "transferlink.h"
+#include "transferpresenter.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -109,9 +110,10 @@ void TestRk5ctlParts::traceKeepsRequestReplyOrder()
     auto* sink = new QBuffer;
     sink->open(QIODevice::WriteOnly);
     TracingLine traced(simulated, sink);
-    HeadlessLinkHost host;
+    RecordingView host;
+    TransferPresenter presenter(receiverProfile, host);
     ConfigImage image;
-    LinkDriver driver(receiverProfile, image, traced, host);
+    LinkDriver driver(receiverProfile, image, traced, &presenter);
     TransferLink& link = driver.link();
 
     link.startReadout();
