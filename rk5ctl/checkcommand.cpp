@@ -99,34 +99,62 @@ QString checkUsage()
     return QString::fromUtf8(checkText);
 }
 
-int runCheckCommand(const QStringList& arguments, const QList<QByteArray>& nativeArguments)
+CheckArguments parseCheckArguments(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption json(QStringLiteral("json"));
     parser.addOptions({help, json});
-    QString refused;
-    if (!parser.parse(QStringList{QStringLiteral("rk5ctl check")} + arguments))
-        refused = parserRefusal(parser);
-    else if (parser.isSet(help)) {
-        print(stdout, checkUsage());
+    CheckArguments given;
+    if (!parser.parse(QStringList{QStringLiteral("rk5ctl check")} + arguments)) {
+        given.unparsable = parserRefusal(parser);
+        return given;
+    }
+    given.help = parser.isSet(help);
+    given.paths = parser.positionalArguments();
+    given.json = parser.isSet(json);
+    return given;
+}
+
+CheckedLine<CheckOptions> checkCheckArguments(const CheckArguments& given)
+{
+    using Result = CheckedLine<CheckOptions>;
+    if (!given.unparsable.isEmpty())
+        return Result::refuse(given.unparsable);
+    if (given.help)
+        return Result::help(checkUsage());
+    if (given.paths.isEmpty())
+        return Result::refuse(
+            QStringLiteral("check braucht mindestens einen PATH (Datei oder Ordner)"));
+    if (given.paths.contains(QString()))
+        return Result::refuse(QStringLiteral("leerer PATH"));
+    return Result::run({given.paths, given.json});
+}
+
+int runCheckCommand(const CommandLine& line)
+{
+    const CheckedLine<CheckOptions> checked =
+        checkCheckArguments(parseCheckArguments(line.arguments));
+    if (checked.outcome == CheckOutcome::ShowHelp) {
+        print(stdout, checked.text);
         return exitCode(ExitStatus::Ok);
-    } else if (parser.positionalArguments().isEmpty())
-        refused = QStringLiteral("check braucht mindestens einen PATH (Datei oder Ordner)");
-    else if (parser.positionalArguments().contains(QString()))
-        refused = QStringLiteral("leerer PATH");
-    if (!refused.isEmpty()) {
-        print(stderr, refusalText(refused, QStringLiteral("check")) + QLatin1Char('\n'));
+    }
+    if (checked.outcome == CheckOutcome::Refuse) {
+        print(stderr, refusalText(checked.text, QStringLiteral("check")) + QLatin1Char('\n'));
         return exitCode(ExitStatus::BadArguments);
     }
+    return checkInstallation(checked.options, line.nativeArguments);
+}
 
-    const QStringList paths = parser.positionalArguments();
+int checkInstallation(const CheckOptions& options, const QList<QByteArray>& nativeArguments)
+{
+    const QStringList& paths = options.paths;
     const SiteCheck::Site site = SiteCheck::loadPaths(paths, nativePaths(paths, nativeArguments));
     const std::vector<SiteCheck::Finding> findings = SiteCheck::checkSite(site);
     const int faults = SiteCheck::countOf(findings, SiteCheck::Kind::Fehler);
 
-    if (parser.isSet(json)) {
+    if (options.json) {
         QJsonArray list;
         for (const SiteCheck::Finding& f : findings)
             list.append(SiteCheck::findingJson(f));

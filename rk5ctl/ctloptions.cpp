@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -99,12 +100,49 @@ Exit status:
      no device failed (with a failure: the status of the last one)
 )";
 
-ParsedCtlOptions refuse(const QString& why)
+// What each device command takes: its files, and the options that apply to it.
+struct CommandRules
 {
-    ParsedCtlOptions parsed;
-    parsed.outcome = ParsedCtlOptions::Outcome::Refuse;
-    parsed.text = why;
-    return parsed;
+    const char* name;
+    CtlOptions::Command command;
+    int minFiles;
+    int maxFiles;
+    const char* wrongFileCount;
+    bool json;
+    bool set;
+    bool series;
+    bool opensPort; // false: --port, --device and --trace are refused
+};
+
+using C = CtlOptions::Command;
+// How a wrong number of files is refused; %1: the command's name.
+const char* const noFile = "%1 nimmt keine Datei";
+const char* const oneFile = "%1 braucht genau eine Datei";
+const char* const atMostOneFile = "%1 nimmt höchstens eine Datei";
+const char* const fileAAndB = "%1 braucht Datei A und höchstens eine Datei B";
+
+// clang-format off
+const CommandRules commandRules[] = {
+    // name     command     files  wrong count     json   --set  --series opens port
+    {"info",    C::Info,    0, 0,  noFile,         true,  false, false,   true},
+    {"read",    C::Read,    1, 1,  oneFile,        false, false, false,   true},
+    {"program", C::Program, 1, 1,  oneFile,        false, true,  true,    true},
+    {"verify",  C::Verify,  1, 1,  oneFile,        false, false, false,   true},
+    {"reset",   C::Reset,   0, 0,  noFile,         false, false, false,   true},
+    // Listing the ports opens none.
+    {"ports",   C::Ports,   0, 0,  noFile,         true,  false, false,   false},
+    {"show",    C::Show,    0, 1,  atMostOneFile,  true,  false, false,   true},
+    {"diff",    C::Diff,    1, 2,  fileAAndB,      true,  false, false,   true},
+};
+// clang-format on
+
+const CommandRules* rulesOf(const QString& command)
+{
+    for (const CommandRules& rules : commandRules) {
+        if (command == QLatin1String(rules.name))
+            return &rules;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -146,7 +184,20 @@ QString refusalText(const QString& why, const QString& command)
                                                : QStringLiteral("die Optionen"));
 }
 
-ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
+std::optional<QString> givenValue(const QCommandLineParser& parser, const QString& name)
+{
+    if (!parser.isSet(name))
+        return std::nullopt;
+    return parser.value(name);
+}
+
+std::optional<QString> givenValue(const QCommandLineParser& parser,
+                                  const QCommandLineOption& option)
+{
+    return givenValue(parser, option.names().constFirst());
+}
+
+CtlArguments parseCtlArguments(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -160,107 +211,90 @@ ParsedCtlOptions parseCtlOptions(const QStringList& arguments)
     const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("file"));
     const QCommandLineOption set(QStringLiteral("set"), QString(), QStringLiteral("KEY=VALUE"));
     parser.addOptions({help, version, port, device, json, quiet, series, trace, set});
-    if (!parser.parse(QStringList{QStringLiteral("rk5ctl")} + arguments))
-        return refuse(parserRefusal(parser));
-
-    ParsedCtlOptions parsed;
-    if (parser.isSet(help)) {
-        parsed.outcome = ParsedCtlOptions::Outcome::ShowHelp;
-        parsed.text = ctlUsage();
-        return parsed;
+    CtlArguments given;
+    if (!parser.parse(QStringList{QStringLiteral("rk5ctl")} + arguments)) {
+        given.unparsable = parserRefusal(parser);
+        return given;
     }
-    if (parser.isSet(version)) {
-        parsed.outcome = ParsedCtlOptions::Outcome::ShowVersion;
-        return parsed;
-    }
+    given.help = parser.isSet(help);
+    given.version = parser.isSet(version);
+    given.positional = parser.positionalArguments();
+    given.port = givenValue(parser, port);
+    given.device = givenValue(parser, device);
+    given.trace = givenValue(parser, trace);
+    given.sets = parser.values(set);
+    given.json = parser.isSet(json);
+    given.quiet = parser.isSet(quiet);
+    given.series = parser.isSet(series);
+    return given;
+}
 
-    CtlOptions& o = parsed.options;
-    const QStringList positional = parser.positionalArguments();
+CheckedCtlOptions checkCtlArguments(const CtlArguments& given)
+{
+    using Result = CheckedCtlOptions;
+    if (!given.unparsable.isEmpty())
+        return Result::refuse(given.unparsable);
+    if (given.help)
+        return Result::help(ctlUsage());
+    if (given.version)
+        return Result::version();
+
+    const QStringList& positional = given.positional;
     if (positional.isEmpty())
-        return refuse(QStringLiteral("kein Befehl angegeben"));
+        return Result::refuse(QStringLiteral("kein Befehl angegeben"));
     const QString command = positional.first();
-    const bool takesFile = command == QLatin1String("read") ||
-                           command == QLatin1String("program") ||
-                           command == QLatin1String("verify");
-    if (command == QLatin1String("info"))
-        o.command = CtlOptions::Command::Info;
-    else if (command == QLatin1String("read"))
-        o.command = CtlOptions::Command::Read;
-    else if (command == QLatin1String("program"))
-        o.command = CtlOptions::Command::Program;
-    else if (command == QLatin1String("verify"))
-        o.command = CtlOptions::Command::Verify;
-    else if (command == QLatin1String("reset"))
-        o.command = CtlOptions::Command::Reset;
-    else if (command == QLatin1String("ports"))
-        o.command = CtlOptions::Command::Ports;
-    else if (command == QLatin1String("show"))
-        o.command = CtlOptions::Command::Show;
-    else if (command == QLatin1String("diff"))
-        o.command = CtlOptions::Command::Diff;
-    else
-        return refuse(QStringLiteral("unbekannter Befehl: %1").arg(command));
-    if (o.command == CtlOptions::Command::Show || o.command == CtlOptions::Command::Diff) {
-        const bool show = o.command == CtlOptions::Command::Show;
-        if (positional.size() > 3 || (show && positional.size() > 2) ||
-            (!show && positional.size() < 2))
-            return refuse(show ? QStringLiteral("show nimmt höchstens eine Datei")
-                               : QStringLiteral("diff braucht Datei A und höchstens eine Datei B"));
-        o.file = positional.value(1);
-        o.secondFile = positional.value(2);
-        if ((positional.size() > 1 && o.file.isEmpty()) ||
-            (positional.size() > 2 && o.secondFile.isEmpty()))
-            return refuse(QStringLiteral("leerer Dateiname"));
-    } else {
-        if (takesFile && positional.size() != 2)
-            return refuse(QStringLiteral("%1 braucht genau eine Datei").arg(command));
-        if (!takesFile && positional.size() != 1)
-            return refuse(QStringLiteral("%1 nimmt keine Datei").arg(command));
-        if (takesFile) {
-            o.file = positional.at(1);
-            if (o.file.isEmpty())
-                return refuse(QStringLiteral("leerer Dateiname"));
-        }
-    }
+    const CommandRules* rules = rulesOf(command);
+    if (!rules)
+        return Result::refuse(QStringLiteral("unbekannter Befehl: %1").arg(command));
+    CtlOptions o;
+    o.command = rules->command;
+    const QStringList files = positional.mid(1);
+    if (files.size() < rules->minFiles || files.size() > rules->maxFiles)
+        return Result::refuse(QString::fromUtf8(rules->wrongFileCount).arg(command));
+    if (files.contains(QString()))
+        return Result::refuse(QStringLiteral("leerer Dateiname"));
+    o.file = files.value(0);
+    o.secondFile = files.value(1);
 
-    if (parser.isSet(port)) {
-        o.port = parser.value(port);
+    if (given.port) {
+        o.port = *given.port;
         if (o.port.isEmpty())
-            return refuse(QStringLiteral("leerer Portname"));
+            return Result::refuse(QStringLiteral("leerer Portname"));
     }
-    if (parser.isSet(device)) {
-        o.device = DeviceKinds::byName(parser.value(device));
+    if (given.device) {
+        o.device = DeviceKinds::byName(*given.device);
         if (!o.device)
-            return refuse(
+            return Result::refuse(
                 QStringLiteral("unbekanntes Gerät: %1 (eines von %2)")
-                    .arg(parser.value(device), DeviceKinds::names().join(QStringLiteral(", "))));
+                    .arg(*given.device, DeviceKinds::names().join(QStringLiteral(", "))));
     }
-    o.json = parser.isSet(json);
-    if (o.json && o.command != CtlOptions::Command::Info &&
-        o.command != CtlOptions::Command::Ports && o.command != CtlOptions::Command::Show &&
-        o.command != CtlOptions::Command::Diff)
-        return refuse(QStringLiteral("--json gilt nur für info, ports, show und diff"));
-    o.sets = parser.values(set);
-    if (!o.sets.isEmpty() && o.command != CtlOptions::Command::Program)
-        return refuse(QStringLiteral("--set gilt nur für program"));
-    o.series = parser.isSet(series);
-    if (o.series && o.command != CtlOptions::Command::Program)
-        return refuse(QStringLiteral("--series gilt nur für program"));
-    o.quiet = parser.isSet(quiet);
+    o.json = given.json;
+    if (o.json && !rules->json)
+        return Result::refuse(QStringLiteral("--json gilt nur für info, ports, show und diff"));
+    o.sets = given.sets;
+    if (!o.sets.isEmpty() && !rules->set)
+        return Result::refuse(QStringLiteral("--set gilt nur für program"));
+    o.series = given.series;
+    if (o.series && !rules->series)
+        return Result::refuse(QStringLiteral("--series gilt nur für program"));
+    o.quiet = given.quiet;
     if (o.quiet && o.json)
-        return refuse(QStringLiteral("--json verlangt eine Ausgabe, die --quiet unterdrückt"));
-    if (o.command == CtlOptions::Command::Ports) {
-        // Listing the ports opens none.
-        for (const QCommandLineOption* unused : {&port, &device, &trace}) {
-            if (parser.isSet(*unused))
-                return refuse(
-                    QStringLiteral("ports nimmt kein --%1").arg(unused->names().constLast()));
+        return Result::refuse(
+            QStringLiteral("--json verlangt eine Ausgabe, die --quiet unterdrückt"));
+    if (!rules->opensPort) {
+        const std::pair<const char*, bool> portOptions[] = {{"port", given.port.has_value()},
+                                                            {"device", given.device.has_value()},
+                                                            {"trace", given.trace.has_value()}};
+        for (const auto& [name, isGiven] : portOptions) {
+            if (isGiven)
+                return Result::refuse(
+                    QStringLiteral("%1 nimmt kein --%2").arg(command, QLatin1String(name)));
         }
     }
-    if (parser.isSet(trace)) {
-        o.traceFile = parser.value(trace);
+    if (given.trace) {
+        o.traceFile = *given.trace;
         if (o.traceFile.isEmpty())
-            return refuse(QStringLiteral("leerer Name der Trace-Datei"));
+            return Result::refuse(QStringLiteral("leerer Name der Trace-Datei"));
     }
-    return parsed;
+    return Result::run(o);
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "commandline.h"
 #include "deviceprofile.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+class QCommandLineOption;
 class QCommandLineParser;
 
-// What the command line asks of rk5ctl.
+// What the command line asks of rk5ctl's device commands, checked.
 struct CtlOptions
 {
     enum class Command { Info, Read, Program, Verify, Reset, Ports, Show, Diff };
@@ -23,17 +26,35 @@ struct CtlOptions
     QString traceFile;
 };
 
-struct ParsedCtlOptions
+// The device commands' command line as given, before any check.
+struct CtlArguments
 {
-    enum class Outcome { Run, ShowHelp, ShowVersion, Refuse };
-    Outcome outcome = Outcome::Run;
-    CtlOptions options;
-    QString text; // help text, or why the command line was refused
+    QString unparsable; // the parser's refusal: an unknown option, a value missing or one too many
+    bool help = false;
+    bool version = false;
+    QStringList positional; // the command and its files
+    std::optional<QString> port;
+    std::optional<QString> device;
+    std::optional<QString> trace;
+    QStringList sets;
+    bool json = false;
+    bool quiet = false;
+    bool series = false;
 };
 
-// `arguments` without the program name.
-ParsedCtlOptions parseCtlOptions(const QStringList& arguments);
+using CheckedCtlOptions = CheckedLine<CtlOptions>;
+
+// `arguments`: the whole line without the program name (the command among them).
+CtlArguments parseCtlArguments(const QStringList& arguments);
+// The refusals, in their order: the command and its files, then each option
+// against what the command takes.
+CheckedCtlOptions checkCtlArguments(const CtlArguments& arguments);
 QString ctlUsage();
+
+// The option's value where the line gives it (the last one given).
+std::optional<QString> givenValue(const QCommandLineParser& parser, const QString& name);
+std::optional<QString> givenValue(const QCommandLineParser& parser,
+                                  const QCommandLineOption& option);
 
 // Why `parser` refused the command line, in German (Qt's own words are English):
 // an unknown option, a value missing or one too many.

@@ -2,18 +2,16 @@
 
 #include "ctloptions.h"
 #include "exitstatus.h"
-#include "quietruntime.h"
 #include "reportrender.h"
 #include "siterules.h"
 #include "surveyjson.h"
 #include "surveysection.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -68,7 +66,7 @@ QString reportUsage()
     return QString::fromUtf8(reportText);
 }
 
-int runReportCommand(const QStringList& arguments, const QString& version)
+ReportArguments parseReportArguments(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -77,44 +75,74 @@ int runReportCommand(const QStringList& arguments, const QString& version)
     const QCommandLineOption title(QStringLiteral("title"), QString(), QStringLiteral("TITLE"));
     const QCommandLineOption survey(QStringLiteral("survey"), QString(), QStringLiteral("FILE"));
     parser.addOptions({help, output, title, survey});
-    QString refused;
-    const QString file = parser.parse(QStringList{QStringLiteral("rk5ctl report")} + arguments)
-                             ? parser.value(output)
-                             : QString();
+    ReportArguments given;
+    if (!parser.parse(QStringList{QStringLiteral("rk5ctl report")} + arguments)) {
+        given.unparsable = parserRefusal(parser);
+        return given;
+    }
+    given.help = parser.isSet(help);
+    given.paths = parser.positionalArguments();
+    given.outputs = parser.values(output);
+    given.title = givenValue(parser, title);
+    given.surveys = parser.values(survey);
+    return given;
+}
+
+CheckedLine<ReportOptions> checkReportArguments(const ReportArguments& given)
+{
+    using Result = CheckedLine<ReportOptions>;
+    if (!given.unparsable.isEmpty())
+        return Result::refuse(given.unparsable);
+    if (given.help)
+        return Result::help(reportUsage());
+    // Of several -o the last counts, as with every option that takes a value.
+    const QString file = given.outputs.isEmpty() ? QString() : given.outputs.constLast();
     const QString suffix = QFileInfo(file).suffix().toLower();
-    if (!parser.errorText().isEmpty())
-        refused = parserRefusal(parser);
-    else if (parser.isSet(help)) {
-        print(stdout, reportUsage());
+    if (given.paths.isEmpty())
+        return Result::refuse(
+            QStringLiteral("report braucht mindestens einen PATH (Datei oder Ordner)"));
+    if (given.paths.contains(QString()))
+        return Result::refuse(QStringLiteral("leerer PATH"));
+    if (file.isEmpty())
+        return Result::refuse(QStringLiteral("report braucht -o FILE.pdf oder -o FILE.html"));
+    if (given.outputs.size() > 1)
+        return Result::refuse(QStringLiteral("-o ist mehrfach angegeben"));
+    if (given.surveys.size() > 1)
+        return Result::refuse(QStringLiteral("--survey ist mehrfach angegeben"));
+    if (given.surveys.size() == 1 && given.surveys.front().isEmpty())
+        return Result::refuse(QStringLiteral("--survey: kein Dateiname angegeben"));
+    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") &&
+        suffix != QLatin1String("htm"))
+        return Result::refuse(
+            QStringLiteral("%1: der Name des Dokuments endet auf .pdf oder .html").arg(file));
+    return Result::run(
+        {given.paths, file, given.title.value_or(QString()).trimmed(), given.surveys.value(0)});
+}
+
+int runReportCommand(const CommandLine& line)
+{
+    const CheckedLine<ReportOptions> checked =
+        checkReportArguments(parseReportArguments(line.arguments));
+    if (checked.outcome == CheckOutcome::ShowHelp) {
+        print(stdout, checked.text);
         return exitCode(ExitStatus::Ok);
-    } else if (parser.positionalArguments().isEmpty())
-        refused = QStringLiteral("report braucht mindestens einen PATH (Datei oder Ordner)");
-    else if (parser.positionalArguments().contains(QString()))
-        refused = QStringLiteral("leerer PATH");
-    else if (!parser.isSet(output) || file.isEmpty())
-        refused = QStringLiteral("report braucht -o FILE.pdf oder -o FILE.html");
-    else if (parser.values(output).size() > 1)
-        refused = QStringLiteral("-o ist mehrfach angegeben");
-    else if (parser.values(survey).size() > 1)
-        refused = QStringLiteral("--survey ist mehrfach angegeben");
-    else if (parser.isSet(survey) && parser.value(survey).isEmpty())
-        refused = QStringLiteral("--survey: kein Dateiname angegeben");
-    else if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") &&
-             suffix != QLatin1String("htm"))
-        refused = QStringLiteral("%1: der Name des Dokuments endet auf .pdf oder .html").arg(file);
-    if (!refused.isEmpty()) {
-        print(stderr, refusalText(refused, QStringLiteral("report")) + QLatin1Char('\n'));
+    }
+    if (checked.outcome == CheckOutcome::Refuse) {
+        print(stderr, refusalText(checked.text, QStringLiteral("report")) + QLatin1Char('\n'));
         return exitCode(ExitStatus::BadArguments);
     }
+    return writeReport(checked.options, QCoreApplication::applicationVersion());
+}
 
-    const QStringList paths = parser.positionalArguments();
+int writeReport(const ReportOptions& options, const QString& version)
+{
+    const QStringList& paths = options.paths;
+    const QString& file = options.file;
     const SiteCheck::Site site = SiteCheck::loadPaths(paths);
     const std::vector<SiteCheck::Finding> findings = SiteCheck::checkSite(site);
-    const QString name = parser.isSet(title) && !parser.value(title).trimmed().isEmpty()
-                             ? parser.value(title).trimmed()
-                             : SiteReport::defaultTitle(paths);
+    const QString name = options.title.isEmpty() ? SiteReport::defaultTitle(paths) : options.title;
     // A survey that cannot be read leaves its place in the document saying so.
-    const QString surveyFile = parser.value(survey);
+    const QString& surveyFile = options.surveyFile;
     QString surveyError;
     std::optional<Survey::StoredSurvey> stored;
     if (!surveyFile.isEmpty())
@@ -142,20 +170,4 @@ int runReportCommand(const QStringList& arguments, const QString& version)
           QStringLiteral("%1 geschrieben: %2\n").arg(file, SiteCheck::summaryLine(site, findings)));
     return exitCode(site.failures.empty() && surveyError.isEmpty() ? ExitStatus::Ok
                                                                    : ExitStatus::FileError);
-}
-
-int runReportMain(int& argc, char** argv, const char* version)
-{
-    // Fonts need a platform; a command line has no display to rely on.
-    bool platformNamed = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0)
-            platformNamed = true;
-    if (!platformNamed)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    dropMissingRuntimeFolderWarning();
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("rk5ctl"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(version));
-    return runReportCommand(app.arguments().mid(2), QString::fromLatin1(version));
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QStringList>
+#include "commandline.h"
+#include "surveyoptions.h"
 
 // `rk5ctl listen` (a diagnostic run without a window) and `rk5ctl survey
-// LOGFILE` (the same statistics from a saved log). `arguments` are those after
-// the command's name. Both need a GUI application (for painting the timeline):
-// runSurveyProgram makes one and runs the command named in argv[1].
-int runSurveyProgram(int argc, char** argv);
-int runListenCommand(const QStringList& arguments);
-int runSurveyCommand(const QStringList& arguments);
+// LOGFILE` (the same statistics from a saved log). Both paint the timeline, so
+// they run under a QGuiApplication.
 
-QString listenUsage();
-QString surveyUsage();
+// The entries: the words after the command's name parsed, checked and run.
+// Return the exit status.
+int runListenCommand(const CommandLine& line);
+int runSurveyCommand(const CommandLine& line);
+
+// The commands on checked options. Return the exit status.
+int listenOnPort(const ListenOptions& options);
+int surveyLog(const SurveyOptions& options);

@@ -1,0 +1,61 @@
+#include "commandtable.h"
+
+#include "checkcommand.h"
+#include "devicecommand.h"
+#include "reportcommand.h"
+#include "surveycommand.h"
+
+#include <QCoreApplication>
+#include <cstring>
+
+namespace {
+
+// clang-format off
+const Command commands[] = {
+    {"info",    Application::Core,               runDeviceCommand},
+    {"read",    Application::Core,               runDeviceCommand},
+    {"program", Application::Core,               runDeviceCommand},
+    {"verify",  Application::Core,               runDeviceCommand},
+    {"reset",   Application::Core,               runDeviceCommand},
+    {"ports",   Application::Core,               runDeviceCommand},
+    {"show",    Application::Core,               runDeviceCommand},
+    {"diff",    Application::Core,               runDeviceCommand},
+    // The site check works on files alone and has options of its own.
+    {"check",   Application::Core,               runCheckCommand},
+    // The reception survey paints its timeline.
+    {"listen",  Application::Offscreen,          runListenCommand},
+    {"survey",  Application::Offscreen,          runSurveyCommand},
+    // The site documentation needs fonts.
+    {"report",  Application::OffscreenByDefault, runReportCommand},
+};
+// clang-format on
+
+// A line that begins with no command's name.
+const Command noCommand = {nullptr, Application::Core, runDeviceCommand};
+
+} // namespace
+
+const Command& findCommand(const char* name)
+{
+    if (name) {
+        for (const Command& command : commands) {
+            if (std::strcmp(command.name, name) == 0)
+                return command;
+        }
+    }
+    return noCommand;
+}
+
+CommandLine commandLineOf(const Command& command, int argc, char** argv)
+{
+    // The words before the command's own: the program, and its name if it has one.
+    const int skipped = command.name ? 2 : 1;
+    const QStringList all = QCoreApplication::arguments();
+    CommandLine line;
+    if (command.name)
+        line.command = all.value(1);
+    line.arguments = all.mid(skipped);
+    for (int i = skipped; i < argc; ++i)
+        line.nativeArguments << QByteArray(argv[i]);
+    return line;
+}
