@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ParsedCtlOptions::Outcome)
+Q_DECLARE_METATYPE(CheckedCtlOptions::Outcome)
 
 class TestRk5ctlParts : public QObject
 {
@@ -24,6 +24,8 @@ private Q_SLOTS:
     void refreshMatchesWindow();
     void options_data();
     void options();
+    void refusalOrder_data();
+    void refusalOrder();
     void traceKeepsRequestReplyOrder();
     void windowTraceOption_data();
     void windowTraceOption();
@@ -58,7 +60,7 @@ void TestRk5ctlParts::refreshMatchesWindow()
 
 void TestRk5ctlParts::options_data()
 {
-    using O = ParsedCtlOptions::Outcome;
+    using O = CheckedCtlOptions::Outcome;
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<O>("outcome");
     QTest::addColumn<QString>("file");
@@ -89,14 +91,64 @@ void TestRk5ctlParts::options_data()
 void TestRk5ctlParts::options()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(ParsedCtlOptions::Outcome, outcome);
+    QFETCH(CheckedCtlOptions::Outcome, outcome);
     QFETCH(QString, file);
-    const ParsedCtlOptions parsed = parseCtlOptions(arguments);
+    const CheckedCtlOptions parsed = checkCtlArguments(parseCtlArguments(arguments));
     QCOMPARE(parsed.outcome, outcome);
-    if (outcome == ParsedCtlOptions::Outcome::Refuse)
+    if (outcome == CheckedCtlOptions::Outcome::Refuse)
         QVERIFY(!parsed.text.isEmpty());
-    if (outcome == ParsedCtlOptions::Outcome::Run)
+    if (outcome == CheckedCtlOptions::Outcome::Run)
         QCOMPARE(parsed.options.file, file);
+}
+
+// Where a line breaks several rules, the one named is the first in this order:
+// the command and its files, the port, the device, then the options against
+// what the command takes, the trace file last.
+void TestRk5ctlParts::refusalOrder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("files before the port")
+        << QStringList{"reset", "x", "--port", ""} << "reset nimmt keine Datei";
+    QTest::newRow("show takes one file")
+        << QStringList{"show", "a", "b"} << QString::fromUtf8("show nimmt höchstens eine Datei");
+    QTest::newRow("diff needs a file")
+        << QStringList{"diff"}
+        << QString::fromUtf8("diff braucht Datei A und höchstens eine Datei B");
+    QTest::newRow("diff's B empty") << QStringList{"diff", "a", ""} << "leerer Dateiname";
+    QTest::newRow("an empty port before ports refuses it")
+        << QStringList{"ports", "--port", ""} << "leerer Portname";
+    QTest::newRow("the device before --json")
+        << QStringList{"read", "x", "--device", "modem", "--json"}
+        << QString::fromUtf8("unbekanntes Gerät: modem (eines von receiver, outputunit, detector)");
+    QTest::newRow("--json before --set")
+        << QStringList{"read", "x", "--set", "a=1", "--json"}
+        << QString::fromUtf8("--json gilt nur für info, ports, show und diff");
+    QTest::newRow("--set before --series") << QStringList{"verify", "x", "--series", "--set", "a=1"}
+                                           << QString::fromUtf8("--set gilt nur für program");
+    QTest::newRow("--quiet before ports' own")
+        << QStringList{"ports", "--json", "--quiet", "--port", "COM1"}
+        << QString::fromUtf8("--json verlangt eine Ausgabe, die --quiet unterdrückt");
+    QTest::newRow("ports: --port before --device")
+        << QStringList{"ports", "--device", "receiver", "--port", "COM1"}
+        << "ports nimmt kein --port";
+    QTest::newRow("ports: --trace")
+        << QStringList{"ports", "--trace", "t"} << "ports nimmt kein --trace";
+    QTest::newRow("--series before the trace file")
+        << QStringList{"info", "--trace", "", "--series"}
+        << QString::fromUtf8("--series gilt nur für program");
+    QTest::newRow("an empty trace file")
+        << QStringList{"program", "a", "--series", "--trace", ""} << "leerer Name der Trace-Datei";
+}
+
+void TestRk5ctlParts::refusalOrder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, why);
+    const CheckedCtlOptions checked = checkCtlArguments(parseCtlArguments(arguments));
+    QCOMPARE(checked.outcome, CheckedCtlOptions::Outcome::Refuse);
+    QCOMPARE(checked.text, why);
 }
 
 // A device that answers at once: the whole readout runs inside one delivery of
