@@ -2,14 +2,14 @@
 // window's readout and `rk5ctl read`, each without and with the traffic trace,
 // side by side and against the time the bytes need on the line.
 //   build/bench/ctlbench [repetitions]
-#include "appstart.h"
-#include "linkdriver.h"
-#include "platformservices.h"
-#include "simprocess.h"
-#include "simulatedline.h"
-#include "tracingline.h"
-#include "transferlink.h"
-#include "urk5e.h"
+#include "devicelink/linkdriver.h"
+#include "devicelink/tracingline.h"
+#include "devicelink/transferlink.h"
+#include "frame/appstart.h"
+#include "frame/platformservices.h"
+#include "receiver/urk5e.h"
+#include "tests/support/simprocess.h"
+#include "tests/support/simulatedline.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,15 +9,15 @@
 // instead; with "store" after it, it feeds the log store alone, without the window.
 //   QT_QPA_PLATFORM=offscreen build/bench/diagbench [lines | hours h] [store]
 //   (default 1000000 lines)
-#include "diaglog.h"
-#include "framefeed.h"
-#include "logview.h"
-#include "platformservices.h"
-#include "procstatus.h"
-#include "receptionstats.h"
-#include "serialline.h"
-#include "udiagnose.h"
-#include "urk5e.h"
+#include "bench/procstatus.h"
+#include "devicelink/serialline.h"
+#include "devsim/framefeed.h"
+#include "diagnostics/diaglog.h"
+#include "frame/platformservices.h"
+#include "receiver/logview.h"
+#include "receiver/receptionstats.h"
+#include "receiver/udiagnose.h"
+#include "receiver/urk5e.h"
 
 #include <QAction>
 #include <QApplication>

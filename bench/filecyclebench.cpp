@@ -4,11 +4,11 @@
 //   build/bench/filecyclebench [cycles] [--dialogs]
 // With --dialogs the file dialogs are the real ones, answered as soon as they
 // show; without, the choice is made without a dialog.
-#include "platformservices.h"
-#include "procstatus.h"
-#include "urk5e.h"
-#include "urk5m.h"
-#include "urk5oc1.h"
+#include "bench/procstatus.h"
+#include "detector/urk5m.h"
+#include "frame/platformservices.h"
+#include "outputunit/urk5oc1.h"
+#include "receiver/urk5e.h"
 
 #include <QAbstractButton>
 #include <QAction>

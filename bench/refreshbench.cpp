@@ -2,10 +2,10 @@
 // flipped (every bit inverted) before each refresh, so every box, button and field
 // changes state, as after a readout.
 //   build/bench/refreshbench [repetitions]
-#include "platformservices.h"
-#include "urk5e.h"
-#include "urk5m.h"
-#include "urk5oc1.h"
+#include "detector/urk5m.h"
+#include "frame/platformservices.h"
+#include "outputunit/urk5oc1.h"
+#include "receiver/urk5e.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 //   time of that pass, which a loaded machine does not stretch) and the time
 //   until the findings were all listed.
 //   QT_QPA_PLATFORM=offscreen build/bench/sitecheckbench [runs]   (default 5)
-#include "sitecheckdialog.h"
+#include "receiver/sitecheckdialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,13 +7,12 @@
 // indicator (source 0.0) and the others are switched off.
 // `sitefarm tests/sitecheck/anlage 3 1` wrote the tests' fixture; the site check
 // benchmark uses 32 detectors and 8 output units.
-#include "configfile.h"
-#include "detectormodel.h"
-#include "devicekinds.h"
-#include "outputmodel.h"
-#include "receivermodel.h"
-#include "settingkeys.h"
-#include "systembeep.h"
+#include "configvalues/configfile.h"
+#include "settings/detectormodel.h"
+#include "settings/devicekinds.h"
+#include "settings/outputmodel.h"
+#include "settings/receivermodel.h"
+#include "settings/settingkeys.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 // time, the processor time per frame and its share of one core at the line
 // rate, and the peak memory.
 //   QT_QPA_PLATFORM=offscreen build/bench/surveybench [hours]   (default 24)
-#include "diagstream.h"
-#include "framefeed.h"
-#include "procstatus.h"
-#include "surveyreport.h"
-#include "timelinepicture.h"
+#include "bench/procstatus.h"
+#include "devsim/framefeed.h"
+#include "diagnostics/diagstream.h"
+#include "survey/surveyreport.h"
+#include "survey/timelinepicture.h"
 
 #include <QElapsedTimer>
 #include <QFile>

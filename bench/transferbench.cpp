@@ -7,12 +7,12 @@
 // late byte after the last reply). The readout's time is split into the same steps.
 //   build/bench/transferbench [repetitions [setup]]
 // setup: unpaced, paced, latency16 or latency1 runs that one alone.
-#include "platformservices.h"
-#include "qserialportline.h"
-#include "serialline.h"
-#include "simprocess.h"
-#include "transferlink.h"
-#include "urk5e.h"
+#include "devicelink/qserialportline.h"
+#include "devicelink/serialline.h"
+#include "devicelink/transferlink.h"
+#include "frame/platformservices.h"
+#include "receiver/urk5e.h"
+#include "tests/support/simprocess.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "configfile.h"
+#include "configvalues/configfile.h"
 
-#include "codecs.h"
-#include "filecauses.h"
+#include "configvalues/codecs.h"
+#include "configvalues/filecauses.h"
 
 #include <QFile>
 #include <QFileInfo>

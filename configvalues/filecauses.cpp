@@ -1,4 +1,4 @@
-#include "filecauses.h"
+#include "configvalues/filecauses.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "safesavefile.h"
+#include "configvalues/safesavefile.h"
 
-#include "filecauses.h"
+#include "configvalues/filecauses.h"
 
 #include <QCoreApplication>
 #include <QFile>

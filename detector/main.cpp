@@ -1,5 +1,5 @@
-#include "appstart.h"
-#include "urk5m.h"
+#include "detector/urk5m.h"
+#include "frame/appstart.h"
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,9 @@
-#include "urk5m.h"
+#include "detector/urk5m.h"
 
-#include "detectorsettings.h"
-#include "editfield.h"
-#include "settingkeys.h"
-#include "systembeep.h"
+#include "frame/editfield.h"
+#include "frame/systembeep.h"
+#include "settings/detectorsettings.h"
+#include "settings/settingkeys.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindowbase.h"
+#include "frame/mainwindowbase.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "configimage.h"
+#include "devicelink/configimage.h"
 
-#include "codecs.h"
+#include "configvalues/codecs.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deviceprofile.h"
+#include "devicelink/deviceprofile.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "finetimer.h"
+#include "devicelink/finetimer.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

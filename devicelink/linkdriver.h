@@ -1,8 +1,8 @@
 #pragma once
 
-#include "linkcontrol.h"
-#include "transferlink.h"
-#include "transferlistener.h"
+#include "devicelink/linkcontrol.h"
+#include "devicelink/transferlink.h"
+#include "devicelink/transferlistener.h"
 
 #include <QObject>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "lowlatency.h"
+#include "devicelink/lowlatency.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "portlist.h"
+#include "devicelink/portlist.h"
 
-#include "portnames.h"
+#include "devicelink/portnames.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "portlock.h"
+#include "devicelink/portlock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "portnames.h"
+#include "devicelink/portnames.h"
 
 #include <QDir>
 #include <QFile>

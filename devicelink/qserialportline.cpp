@@ -1,8 +1,8 @@
-#include "qserialportline.h"
+#include "devicelink/qserialportline.h"
 
-#include "lowlatency.h"
-#include "portlock.h"
-#include "portnames.h"
+#include "devicelink/lowlatency.h"
+#include "devicelink/portlock.h"
+#include "devicelink/portnames.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialline.h"
+#include "devicelink/serialline.h"
 
 #include <QSerialPort>
 #include <optional>

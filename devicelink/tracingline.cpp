@@ -1,6 +1,6 @@
-#include "tracingline.h"
+#include "devicelink/tracingline.h"
 
-#include "filecauses.h"
+#include "configvalues/filecauses.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,7 +1,7 @@
-#include "transferlink.h"
+#include "devicelink/transferlink.h"
 
-#include "codecs.h"
-#include "serialline.h"
+#include "configvalues/codecs.h"
+#include "devicelink/serialline.h"
 
 #include <algorithm>
 #include <cmath>

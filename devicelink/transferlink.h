@@ -1,10 +1,10 @@
 #pragma once
 
-#include "configimage.h"
-#include "deviceprofile.h"
-#include "linkcontrol.h"
-#include "transferlistener.h"
-#include "transferoutcome.h"
+#include "devicelink/configimage.h"
+#include "devicelink/deviceprofile.h"
+#include "devicelink/linkcontrol.h"
+#include "devicelink/transferlistener.h"
+#include "devicelink/transferoutcome.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,9 +1,9 @@
 // How a transfer ends: the closing request that confirms the last reply, the
 // wait for a byte that still comes, and the result.
 
-#include "transferlink.h"
+#include "devicelink/transferlink.h"
 
-#include "serialline.h"
+#include "devicelink/serialline.h"
 
 #include <algorithm>
 

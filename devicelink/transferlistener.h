@@ -1,7 +1,7 @@
 #pragma once
 
-#include "configimage.h"
-#include "transferoutcome.h"
+#include "devicelink/configimage.h"
+#include "devicelink/transferoutcome.h"
 
 // What the transfer engine tells of a transfer as it happens. It carries no
 // text: a window's presenter turns the events into the gauge, the info line and

@@ -1,4 +1,4 @@
-#include "transferoutcome.h"
+#include "devicelink/transferoutcome.h"
 
 namespace {
 

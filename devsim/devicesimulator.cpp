@@ -1,4 +1,4 @@
-#include "devicesimulator.h"
+#include "devsim/devicesimulator.h"
 
 namespace {
 

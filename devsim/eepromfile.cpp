@@ -1,7 +1,7 @@
-#include "eepromfile.h"
+#include "devsim/eepromfile.h"
 
-#include "configfile.h"
-#include "safesavefile.h"
+#include "configvalues/configfile.h"
+#include "configvalues/safesavefile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "exitsignals.h"
+#include "devsim/exitsignals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "framefeed.h"
+#include "devsim/framefeed.h"
 
-#include "codecs.h"
+#include "configvalues/codecs.h"
 
 #include <QRegularExpression>
 #include <QStringList>

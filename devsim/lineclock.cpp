@@ -1,4 +1,4 @@
-#include "lineclock.h"
+#include "devsim/lineclock.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "portbinding.h"
+#include "devsim/portbinding.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "pseudoterminal.h"
+#include "devsim/pseudoterminal.h"
 
 #include <QFile>
 

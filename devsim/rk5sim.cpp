@@ -1,17 +1,17 @@
 // rk5sim: a device of the radio system on a pseudo-terminal, for the tools'
 // tests, their demo and users without hardware. See --help.
 
-#include "configfile.h"
-#include "devicesimulator.h"
-#include "eepromfile.h"
-#include "projectversion.h"
-#include "exitsignals.h"
-#include "framefeed.h"
-#include "portbinding.h"
+#include "configvalues/configfile.h"
+#include "devsim/devicesimulator.h"
+#include "devsim/eepromfile.h"
+#include "devsim/exitsignals.h"
+#include "devsim/framefeed.h"
+#include "devsim/portbinding.h"
+#include "generated/projectversion.h"
 
-#include "pseudoterminal.h"
-#include "simoptions.h"
-#include "simsession.h"
+#include "devsim/pseudoterminal.h"
+#include "devsim/simoptions.h"
+#include "devsim/simsession.h"
 #include <algorithm>
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "simoptions.h"
+#include "devsim/simoptions.h"
 
-#include "codecs.h"
-#include "framefeed.h"
-#include "portbinding.h"
+#include "configvalues/codecs.h"
+#include "devsim/framefeed.h"
+#include "devsim/portbinding.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

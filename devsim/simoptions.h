@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicesimulator.h"
+#include "devsim/devicesimulator.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "simsession.h"
+#include "devsim/simsession.h"
 
-#include "exitsignals.h"
-#include "pseudoterminal.h"
+#include "devsim/exitsignals.h"
+#include "devsim/pseudoterminal.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "devicesimulator.h"
-#include "framefeed.h"
-#include "lineclock.h"
+#include "devsim/devicesimulator.h"
+#include "devsim/framefeed.h"
+#include "devsim/lineclock.h"
 
 #include <QByteArray>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "diaglog.h"
+#include "diagnostics/diaglog.h"
 
-#include "codecs.h"
+#include "configvalues/codecs.h"
 
 namespace Diag {
 

@@ -1,7 +1,7 @@
-#include "diagrun.h"
+#include "diagnostics/diagrun.h"
 
-#include "deviceprofile.h"
-#include "serialline.h"
+#include "devicelink/deviceprofile.h"
+#include "devicelink/serialline.h"
 
 #include <QTimer>
 

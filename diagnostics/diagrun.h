@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagstream.h"
+#include "diagnostics/diagstream.h"
 
 #include <QObject>
 #include <functional>

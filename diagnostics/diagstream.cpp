@@ -1,4 +1,4 @@
-#include "diagstream.h"
+#include "diagnostics/diagstream.h"
 
 using namespace Diag;
 

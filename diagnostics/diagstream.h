@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diaglog.h"
-#include "diagrecords.h"
+#include "diagnostics/diaglog.h"
+#include "diagnostics/diagrecords.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "loglines.h"
+#include "diagnostics/loglines.h"
 
 #include <QDir>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 // Edits of the log store as exchanges of whole segments, and the pieces they
 // keep aside.
 
-#include "loglines.h"
+#include "diagnostics/loglines.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,16 +1,16 @@
-#include "appstart.h"
+#include "frame/appstart.h"
 
-#include "mainwindowbase.h"
-#include "platformservices.h"
-#include "projectversion.h"
-#include "qserialportline.h"
-#include "tracingline.h"
-#include "windowprofile.h"
+#include "devicelink/qserialportline.h"
+#include "devicelink/tracingline.h"
+#include "frame/mainwindowbase.h"
+#include "frame/platformservices.h"
+#include "frame/windowprofile.h"
+#include "generated/projectversion.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLayout>
 #include <QLibraryInfo>

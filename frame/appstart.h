@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deviceprofile.h"
-#include "platformservices.h"
+#include "devicelink/deviceprofile.h"
+#include "frame/platformservices.h"
 
 #include <QApplication>
 #include <QRect>

@@ -1,6 +1,6 @@
-#include "choiceboxaccessible.h"
+#include "frame/choiceboxaccessible.h"
 
-#include "editfield.h"
+#include "frame/editfield.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>

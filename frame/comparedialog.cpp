@@ -1,7 +1,7 @@
-#include "comparedialog.h"
+#include "frame/comparedialog.h"
 
-#include "appstart.h"
-#include "widgetstyle.h"
+#include "frame/appstart.h"
+#include "frame/widgetstyle.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settingscatalogue.h"
+#include "settings/settingscatalogue.h"
 
 #include <QDialog>
 

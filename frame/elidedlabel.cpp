@@ -1,4 +1,4 @@
-#include "elidedlabel.h"
+#include "frame/elidedlabel.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "gaugebar.h"
+#include "frame/gaugebar.h"
 
 #include <QPainter>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "configimage.h"
-#include "deviceprofile.h"
-#include "linkdriver.h"
-#include "platformservices.h"
-#include "settingsmodel.h"
-#include "transferlink.h"
-#include "transferpresenter.h"
+#include "devicelink/configimage.h"
+#include "devicelink/deviceprofile.h"
+#include "devicelink/linkdriver.h"
+#include "devicelink/transferlink.h"
+#include "frame/platformservices.h"
+#include "frame/transferpresenter.h"
+#include "settings/settingsmodel.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -2,10 +2,10 @@
 // vergleichen…". The readout runs on the window's transfer link into an image
 // of its own, so the form, EDATA and VDATA stay as they are until the user
 // takes the device's settings over.
-#include "comparedialog.h"
-#include "devicekinds.h"
-#include "editfield.h"
-#include "mainwindowbase.h"
+#include "frame/comparedialog.h"
+#include "frame/editfield.h"
+#include "frame/mainwindowbase.h"
+#include "settings/devicekinds.h"
 
 void MainWindowBase::MVergleichClick()
 {

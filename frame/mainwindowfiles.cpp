@@ -1,10 +1,10 @@
 // The file commands of the main window: Datei -> Laden and Speichern.
-#include "configfile.h"
-#include "devicekinds.h"
-#include "mainwindowbase.h"
-#include "safesavefile.h"
-#include "serialline.h"
-#include "systembeep.h"
+#include "configvalues/configfile.h"
+#include "configvalues/safesavefile.h"
+#include "devicelink/serialline.h"
+#include "frame/mainwindowbase.h"
+#include "frame/systembeep.h"
+#include "settings/devicekinds.h"
 
 #include <QFile>
 #include <QFileInfo>

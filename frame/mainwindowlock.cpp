@@ -1,7 +1,7 @@
 // The settings form while a transfer runs, and the keyboard focus when a
 // control it rests on is disabled.
-#include "editfield.h"
-#include "mainwindowbase.h"
+#include "frame/editfield.h"
+#include "frame/mainwindowbase.h"
 
 #include <QAbstractButton>
 #include <QAction>

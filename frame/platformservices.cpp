@@ -1,6 +1,6 @@
-#include "platformservices.h"
+#include "frame/platformservices.h"
 
-#include "systembeep.h"
+#include "frame/systembeep.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
-#include "transferpresenter.h"
+#include "frame/transferpresenter.h"
 
-#include "systembeep.h"
-#include "transferlink.h"
+#include "devicelink/transferlink.h"
+#include "frame/systembeep.h"
 
 TransferPresenter::TransferPresenter(const DeviceProfile& profile, TransferView& view)
     : profile(profile), view(view)

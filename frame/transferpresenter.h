@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deviceprofile.h"
-#include "transferlistener.h"
+#include "devicelink/deviceprofile.h"
+#include "devicelink/transferlistener.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "uselectport.h"
+#include "frame/uselectport.h"
 
-#include "appstart.h"
-#include "portlist.h"
-#include "portnames.h"
+#include "devicelink/portlist.h"
+#include "devicelink/portnames.h"
+#include "frame/appstart.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

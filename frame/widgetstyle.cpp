@@ -1,4 +1,4 @@
-#include "widgetstyle.h"
+#include "frame/widgetstyle.h"
 
 #include <QWidget>
 

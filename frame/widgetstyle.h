@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transferoutcome.h"
+#include "devicelink/transferoutcome.h"
 
 #include <QColor>
 #include <QFont>

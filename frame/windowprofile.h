@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deviceprofile.h"
+#include "devicelink/deviceprofile.h"
 
 // How a device's program window looks and where it opens: what only the windows
 // need of the constants in which the three programs differ.

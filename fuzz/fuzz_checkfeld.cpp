@@ -6,8 +6,8 @@
 // Input: 1 byte output (taken modulo 16), 1 byte the other cells' filling, then
 // the typed text as Latin-1.
 
-#include "fuzzcheck.h"
-#include "outputsettings.h"
+#include "fuzz/fuzzcheck.h"
+#include "settings/outputsettings.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -5,8 +5,8 @@
 // and inttobin, 1 byte choosing how the rest is read as text (Latin-1 or UTF-16
 // code units), then the text for checkin and parseInteger.
 
-#include "codecs.h"
-#include "fuzzcheck.h"
+#include "configvalues/codecs.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <QString>
 #include <cstdint>

@@ -10,8 +10,8 @@
 // writing it and reading it again. Within the reader's bounds (total size, line
 // length) the reader must also refuse exactly what the parser refuses.
 
-#include "configfile.h"
-#include "fuzzcheck.h"
+#include "configvalues/configfile.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <QBuffer>
 #include <QIODevice>

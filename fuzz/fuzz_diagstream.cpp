@@ -10,9 +10,9 @@
 // detector n (taken modulo 34, so 0 and 33 occur) flips; 0xF3 b: the options
 // become the bits of b; 0xF4 b: the byte b arrives; any other byte arrives.
 
-#include "diagstream.h"
-#include "fuzzcheck.h"
-#include "receiversettings.h"
+#include "diagnostics/diagstream.h"
+#include "fuzz/fuzzcheck.h"
+#include "settings/receiversettings.h"
 
 #include <QDateTime>
 #include <cstdint>

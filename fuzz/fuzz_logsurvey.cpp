@@ -3,8 +3,8 @@
 // more info frames than frames, a run that ends no earlier than it starts, and
 // no detector heard before the run began.
 
-#include "fuzzcheck.h"
-#include "logsurvey.h"
+#include "fuzz/fuzzcheck.h"
+#include "survey/logsurvey.h"
 
 #include <QBuffer>
 #include <cstdint>

@@ -15,15 +15,15 @@
 //   9: the next opening of the port fails, 10: the quiet timer fires (when armed).
 // After every event what the listener was told must be consistent with the link's state.
 
-#include "configimage.h"
-#include "deviceprofile.h"
-#include "devicesimulator.h"
-#include "finetimer.h"
-#include "fuzzcheck.h"
-#include "linkdriver.h"
-#include "serialline.h"
-#include "transferlink.h"
-#include "transferlistener.h"
+#include "devicelink/configimage.h"
+#include "devicelink/deviceprofile.h"
+#include "devicelink/finetimer.h"
+#include "devicelink/linkdriver.h"
+#include "devicelink/serialline.h"
+#include "devicelink/transferlink.h"
+#include "devicelink/transferlistener.h"
+#include "devsim/devicesimulator.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <QCoreApplication>
 #include <QTimer>

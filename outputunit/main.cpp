@@ -1,5 +1,5 @@
-#include "appstart.h"
-#include "urk5oc1.h"
+#include "frame/appstart.h"
+#include "outputunit/urk5oc1.h"
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,8 @@
-#include "urk5oc1.h"
+#include "outputunit/urk5oc1.h"
 
-#include "editfield.h"
-#include "settingkeys.h"
-#include "systembeep.h"
+#include "frame/editfield.h"
+#include "frame/systembeep.h"
+#include "settings/settingkeys.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainwindowbase.h"
-#include "outputsettings.h"
+#include "frame/mainwindowbase.h"
+#include "settings/outputsettings.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 // Building the output unit's settings group: pixel positions within `GroupBox2`.
-#include "editfield.h"
-#include "formparts.h"
-#include "settingkeys.h"
-#include "urk5oc1.h"
-#include "widgetstyle.h"
+#include "frame/editfield.h"
+#include "frame/formparts.h"
+#include "frame/widgetstyle.h"
+#include "outputunit/urk5oc1.h"
+#include "settings/settingkeys.h"
 
 #include <QCheckBox>
 #include <QFrame>

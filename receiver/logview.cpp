@@ -1,6 +1,6 @@
-#include "logview.h"
+#include "receiver/logview.h"
 
-#include "logviewaccessible.h"
+#include "receiver/logviewaccessible.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loglines.h"
+#include "diagnostics/loglines.h"
 
 #include <QAbstractScrollArea>
 #include <deque>

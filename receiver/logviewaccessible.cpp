@@ -1,6 +1,6 @@
-#include "logviewaccessible.h"
+#include "receiver/logviewaccessible.h"
 
-#include "logview.h"
+#include "receiver/logview.h"
 
 #include <QAccessibleWidget>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 // The edits of the log view and their undo history.
 
-#include "logview.h"
+#include "receiver/logview.h"
 
 #include <QAccessible>
 #include <QScrollBar>

@@ -1,5 +1,5 @@
-#include "appstart.h"
-#include "urk5e.h"
+#include "frame/appstart.h"
+#include "receiver/urk5e.h"
 
 int main(int argc, char** argv)
 {

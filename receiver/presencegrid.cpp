@@ -1,6 +1,6 @@
-#include "presencegrid.h"
+#include "receiver/presencegrid.h"
 
-#include "widgetstyle.h"
+#include "frame/widgetstyle.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

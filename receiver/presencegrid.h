@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagrecords.h"
+#include "diagnostics/diagrecords.h"
 
 #include <QStyledItemDelegate>
 #include <QTableWidget>

@@ -1,11 +1,11 @@
-#include "receptionstats.h"
+#include "receiver/receptionstats.h"
 
-#include "appstart.h"
-#include "safesavefile.h"
-#include "surveyreport.h"
-#include "systembeep.h"
-#include "timelinepicture.h"
-#include "widgetstyle.h"
+#include "configvalues/safesavefile.h"
+#include "frame/appstart.h"
+#include "frame/systembeep.h"
+#include "frame/widgetstyle.h"
+#include "survey/surveyreport.h"
+#include "survey/timelinepicture.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platformservices.h"
-#include "surveystats.h"
+#include "frame/platformservices.h"
+#include "survey/surveystats.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "sitecheckdialog.h"
+#include "receiver/sitecheckdialog.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

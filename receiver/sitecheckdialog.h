@@ -1,6 +1,6 @@
 #pragma once
 
-#include "siterules.h"
+#include "sitecheck/siterules.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "diagrun.h"
-#include "platformservices.h"
-#include "surveystats.h"
+#include "diagnostics/diagrun.h"
+#include "frame/platformservices.h"
+#include "survey/surveystats.h"
 
 #include <QList>
 #include <QWidget>

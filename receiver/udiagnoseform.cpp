@@ -3,11 +3,11 @@
 // with its options column, and the close button across the bottom. Layouts
 // share out the room when the window is resized.
 
-#include "formparts.h"
-#include "logview.h"
-#include "presencegrid.h"
-#include "udiagnose.h"
-#include "widgetstyle.h"
+#include "frame/formparts.h"
+#include "frame/widgetstyle.h"
+#include "receiver/logview.h"
+#include "receiver/presencegrid.h"
+#include "receiver/udiagnose.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
-#include "urk5e.h"
+#include "receiver/urk5e.h"
 
-#include "appstart.h"
-#include "editfield.h"
-#include "projectversion.h"
-#include "reportrender.h"
-#include "serialline.h"
-#include "settingkeys.h"
-#include "sitecheckdialog.h"
-#include "udiagnose.h"
+#include "devicelink/serialline.h"
+#include "frame/appstart.h"
+#include "frame/editfield.h"
+#include "generated/projectversion.h"
+#include "receiver/sitecheckdialog.h"
+#include "receiver/udiagnose.h"
+#include "settings/settingkeys.h"
+#include "sitereport/reportrender.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainwindowbase.h"
-#include "receiversettings.h"
+#include "frame/mainwindowbase.h"
+#include "settings/receiversettings.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "checkcommand.h"
+#include "rk5ctl/checkcommand.h"
 
-#include "ctloptions.h"
-#include "exitstatus.h"
-#include "siterules.h"
+#include "rk5ctl/ctloptions.h"
+#include "rk5ctl/exitstatus.h"
+#include "sitecheck/siterules.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "commands.h"
+#include "rk5ctl/commands.h"
 
-#include "configfile.h"
-#include "devicekinds.h"
-#include "linksession.h"
-#include "portscommand.h"
-#include "reporter.h"
-#include "safesavefile.h"
-#include "serialline.h"
-#include "transferlink.h"
+#include "configvalues/configfile.h"
+#include "configvalues/safesavefile.h"
+#include "devicelink/serialline.h"
+#include "devicelink/transferlink.h"
+#include "rk5ctl/linksession.h"
+#include "rk5ctl/portscommand.h"
+#include "rk5ctl/reporter.h"
+#include "settings/devicekinds.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "configimage.h"
-#include "ctloptions.h"
-#include "exitstatus.h"
+#include "devicelink/configimage.h"
+#include "rk5ctl/ctloptions.h"
+#include "rk5ctl/exitstatus.h"
 
 #include <QStringList>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "commandtable.h"
+#include "rk5ctl/commandtable.h"
 
-#include "checkcommand.h"
-#include "devicecommand.h"
-#include "reportcommand.h"
-#include "surveycommand.h"
+#include "rk5ctl/checkcommand.h"
+#include "rk5ctl/devicecommand.h"
+#include "rk5ctl/reportcommand.h"
+#include "rk5ctl/surveycommand.h"
 
 #include <QCoreApplication>
 #include <cstring>

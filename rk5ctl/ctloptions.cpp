@@ -1,6 +1,6 @@
-#include "ctloptions.h"
+#include "rk5ctl/ctloptions.h"
 
-#include "devicekinds.h"
+#include "settings/devicekinds.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commandline.h"
-#include "deviceprofile.h"
+#include "devicelink/deviceprofile.h"
+#include "rk5ctl/commandline.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,14 +1,14 @@
-#include "devicecommand.h"
+#include "rk5ctl/devicecommand.h"
 
-#include "commands.h"
-#include "ctloptions.h"
-#include "exitstatus.h"
-#include "linksession.h"
-#include "portscommand.h"
-#include "progressline.h"
-#include "qserialportline.h"
-#include "reporter.h"
-#include "tracingline.h"
+#include "devicelink/qserialportline.h"
+#include "devicelink/tracingline.h"
+#include "rk5ctl/commands.h"
+#include "rk5ctl/ctloptions.h"
+#include "rk5ctl/exitstatus.h"
+#include "rk5ctl/linksession.h"
+#include "rk5ctl/portscommand.h"
+#include "rk5ctl/progressline.h"
+#include "rk5ctl/reporter.h"
 
 #include <QCoreApplication>
 #include <cstdio>

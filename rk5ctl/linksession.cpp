@@ -1,10 +1,10 @@
-#include "linksession.h"
+#include "rk5ctl/linksession.h"
 
-#include "devicekinds.h"
-#include "progressline.h"
-#include "serialline.h"
-#include "stopsignals.h"
-#include "transferlink.h"
+#include "devicelink/serialline.h"
+#include "devicelink/transferlink.h"
+#include "rk5ctl/progressline.h"
+#include "rk5ctl/stopsignals.h"
+#include "settings/devicekinds.h"
 
 #include <QEventLoop>
 

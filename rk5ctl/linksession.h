@@ -1,9 +1,9 @@
 #pragma once
 
-#include "configimage.h"
-#include "exitstatus.h"
-#include "linkdriver.h"
-#include "transferoutcome.h"
+#include "devicelink/configimage.h"
+#include "devicelink/linkdriver.h"
+#include "devicelink/transferoutcome.h"
+#include "rk5ctl/exitstatus.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
 // rk5ctl: the three devices from the command line, on the windows' transfer
 // engine. `rk5ctl --help` lists the commands and exit statuses.
-#include "commandtable.h"
-#include "projectversion.h"
-#include "quietruntime.h"
+#include "generated/projectversion.h"
+#include "rk5ctl/commandtable.h"
+#include "rk5ctl/quietruntime.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

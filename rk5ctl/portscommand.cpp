@@ -1,9 +1,9 @@
-#include "portscommand.h"
+#include "rk5ctl/portscommand.h"
 
-#include "ctloptions.h"
-#include "portlist.h"
-#include "portnames.h"
-#include "reporter.h"
+#include "devicelink/portlist.h"
+#include "devicelink/portnames.h"
+#include "rk5ctl/ctloptions.h"
+#include "rk5ctl/reporter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exitstatus.h"
+#include "rk5ctl/exitstatus.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "progressline.h"
+#include "rk5ctl/progressline.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "quietruntime.h"
+#include "rk5ctl/quietruntime.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,11 +1,11 @@
-#include "reportcommand.h"
+#include "rk5ctl/reportcommand.h"
 
-#include "ctloptions.h"
-#include "exitstatus.h"
-#include "reportrender.h"
-#include "siterules.h"
-#include "surveyjson.h"
-#include "surveysection.h"
+#include "rk5ctl/ctloptions.h"
+#include "rk5ctl/exitstatus.h"
+#include "sitecheck/siterules.h"
+#include "sitereport/reportrender.h"
+#include "sitereport/surveysection.h"
+#include "survey/surveyjson.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandline.h"
+#include "rk5ctl/commandline.h"
 
 #include <QStringList>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "reporter.h"
+#include "rk5ctl/reporter.h"
 
-#include "progressline.h"
+#include "rk5ctl/progressline.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 // rk5ctl's commands on settings in words: show, diff, verify's listing and the
 // --set edits of program, all through the devices' settings catalogues and
 // models.
-#include "commands.h"
+#include "rk5ctl/commands.h"
 
-#include "devicekinds.h"
-#include "linksession.h"
-#include "reporter.h"
-#include "serialline.h"
+#include "devicelink/serialline.h"
+#include "rk5ctl/linksession.h"
+#include "rk5ctl/reporter.h"
+#include "settings/devicekinds.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

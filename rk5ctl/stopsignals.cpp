@@ -1,4 +1,4 @@
-#include "stopsignals.h"
+#include "rk5ctl/stopsignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commandline.h"
-#include "surveyoptions.h"
+#include "rk5ctl/commandline.h"
+#include "rk5ctl/surveyoptions.h"
 
 // `rk5ctl listen` (a diagnostic run without a window) and `rk5ctl survey
 // LOGFILE` (the same statistics from a saved log). Both paint the timeline, so

@@ -1,6 +1,6 @@
-#include "surveyoptions.h"
+#include "rk5ctl/surveyoptions.h"
 
-#include "ctloptions.h"
+#include "rk5ctl/ctloptions.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

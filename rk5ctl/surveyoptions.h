@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commandline.h"
-#include "diaglog.h"
-#include "diagrecords.h"
+#include "diagnostics/diaglog.h"
+#include "diagnostics/diagrecords.h"
+#include "rk5ctl/commandline.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "detectorsettings.h"
+#include "settings/detectorsettings.h"
 
-#include "settingkeys.h"
+#include "settings/settingkeys.h"
 
 namespace DetectorSettings {
 

@@ -1,6 +1,6 @@
-#include "detectormodel.h"
+#include "settings/detectormodel.h"
 
-#include "settingkeys.h"
+#include "settings/settingkeys.h"
 
 namespace DS = DetectorSettings;
 

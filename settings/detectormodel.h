@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detectorsettings.h"
-#include "settingsmodel.h"
+#include "settings/detectorsettings.h"
+#include "settings/settingsmodel.h"
 
 // The detector's settings model: a committed address resets the repeat
 // interval, and every refresh derives the wait time from the address.

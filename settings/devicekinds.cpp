@@ -1,8 +1,8 @@
-#include "devicekinds.h"
+#include "settings/devicekinds.h"
 
-#include "detectormodel.h"
-#include "outputmodel.h"
-#include "receivermodel.h"
+#include "settings/detectormodel.h"
+#include "settings/outputmodel.h"
+#include "settings/receivermodel.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "configfile.h"
-#include "configimage.h"
-#include "deviceprofile.h"
-#include "settingscatalogue.h"
-#include "settingsmodel.h"
+#include "configvalues/configfile.h"
+#include "devicelink/configimage.h"
+#include "devicelink/deviceprofile.h"
+#include "settings/settingscatalogue.h"
+#include "settings/settingsmodel.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "outputsettings.h"
+#include "settings/outputsettings.h"
 
-#include "settingkeys.h"
+#include "settings/settingkeys.h"
 
 namespace OutputSettings {
 

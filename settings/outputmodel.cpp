@@ -1,4 +1,4 @@
-#include "outputmodel.h"
+#include "settings/outputmodel.h"
 
 namespace OS = OutputSettings;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "outputsettings.h"
-#include "settingsmodel.h"
+#include "settings/outputsettings.h"
+#include "settings/settingsmodel.h"
 
 // The output unit's settings model: the sources' own entry rule (checkfeld),
 // the flag boxes and the two times. Its refresh derives nothing.

@@ -1,6 +1,6 @@
-#include "radiosettings.h"
+#include "settings/radiosettings.h"
 
-#include "settingkeys.h"
+#include "settings/settingkeys.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "receiversettings.h"
+#include "settings/receiversettings.h"
 
-#include "settingkeys.h"
+#include "settings/settingkeys.h"
 
 namespace ReceiverSettings {
 

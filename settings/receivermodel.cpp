@@ -1,6 +1,6 @@
-#include "receivermodel.h"
+#include "settings/receivermodel.h"
 
-#include "settingkeys.h"
+#include "settings/settingkeys.h"
 
 namespace RS = ReceiverSettings;
 

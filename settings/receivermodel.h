@@ -1,7 +1,7 @@
 #pragma once
 
-#include "receiversettings.h"
-#include "settingsmodel.h"
+#include "settings/receiversettings.h"
+#include "settings/settingsmodel.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "configimage.h"
-#include "deviceprofile.h"
-#include "settingfield.h"
-#include "settingscatalogue.h"
+#include "devicelink/configimage.h"
+#include "devicelink/deviceprofile.h"
+#include "settings/settingfield.h"
+#include "settings/settingscatalogue.h"
 
 #include <QString>
 #include <QStringList>

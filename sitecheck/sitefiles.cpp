@@ -1,7 +1,7 @@
-#include "sitefiles.h"
+#include "sitecheck/sitefiles.h"
 
-#include "configfile.h"
-#include "sitenative.h"
+#include "configvalues/configfile.h"
+#include "sitecheck/sitenative.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "configimage.h"
-#include "devicekinds.h"
-#include "settingscatalogue.h"
+#include "devicelink/configimage.h"
+#include "settings/devicekinds.h"
+#include "settings/settingscatalogue.h"
 
 #include <QByteArray>
 #include <QList>

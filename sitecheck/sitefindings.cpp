@@ -1,6 +1,6 @@
-#include "sitefindings.h"
+#include "sitecheck/sitefindings.h"
 
-#include "sitefiles.h"
+#include "sitecheck/sitefiles.h"
 
 #include <QJsonArray>
 #include <algorithm>

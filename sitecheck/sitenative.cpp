@@ -1,7 +1,7 @@
-#include "sitenative.h"
+#include "sitecheck/sitenative.h"
 
-#include "configfile.h"
-#include "filecauses.h"
+#include "configvalues/configfile.h"
+#include "configvalues/filecauses.h"
 
 #include <QDir>
 #include <QFile>

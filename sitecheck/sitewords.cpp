@@ -1,4 +1,4 @@
-#include "sitewords.h"
+#include "sitecheck/sitewords.h"
 
 namespace SiteCheck {
 

@@ -1,7 +1,7 @@
-#include "crossreference.h"
+#include "sitereport/crossreference.h"
 
-#include "detectorsettings.h"
-#include "outputsettings.h"
+#include "settings/detectorsettings.h"
+#include "settings/outputsettings.h"
 
 #include <algorithm>
 

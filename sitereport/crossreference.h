@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sitefiles.h"
+#include "sitecheck/sitefiles.h"
 
 #include <QString>
 #include <vector>

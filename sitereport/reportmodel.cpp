@@ -1,10 +1,10 @@
-#include "reportmodel.h"
+#include "sitereport/reportmodel.h"
 
-#include "crossreference.h"
-#include "devicekinds.h"
-#include "outputsettings.h"
-#include "receiversettings.h"
-#include "settingkeys.h"
+#include "settings/devicekinds.h"
+#include "settings/outputsettings.h"
+#include "settings/receiversettings.h"
+#include "settings/settingkeys.h"
+#include "sitereport/crossreference.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sitefiles.h"
-#include "sitefindings.h"
+#include "sitecheck/sitefiles.h"
+#include "sitecheck/sitefindings.h"
 
 #include <QDate>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "reportrender.h"
+#include "sitereport/reportrender.h"
 
-#include "safesavefile.h"
-#include "siterules.h"
+#include "configvalues/safesavefile.h"
+#include "sitecheck/siterules.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportmodel.h"
+#include "sitereport/reportmodel.h"
 
 #include <QByteArray>
 #include <QDate>

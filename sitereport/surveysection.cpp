@@ -1,7 +1,7 @@
-#include "surveysection.h"
+#include "sitereport/surveysection.h"
 
-#include "surveyreport.h"
-#include "timelinepicture.h"
+#include "survey/surveyreport.h"
+#include "survey/timelinepicture.h"
 
 namespace SiteReport {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reportmodel.h"
-#include "surveyjson.h"
+#include "sitereport/reportmodel.h"
+#include "survey/surveyjson.h"
 
 #include <QString>
 

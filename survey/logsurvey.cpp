@@ -1,6 +1,6 @@
-#include "logsurvey.h"
+#include "survey/logsurvey.h"
 
-#include "filecauses.h"
+#include "configvalues/filecauses.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diaglog.h"
-#include "surveystats.h"
+#include "diagnostics/diaglog.h"
+#include "survey/surveystats.h"
 
 #include <QIODevice>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "logwriter.h"
+#include "survey/logwriter.h"
 
-#include "filecauses.h"
-#include "safesavefile.h"
+#include "configvalues/filecauses.h"
+#include "configvalues/safesavefile.h"
 
 #include <QFileInfo>
 

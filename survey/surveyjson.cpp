@@ -1,4 +1,4 @@
-#include "surveyjson.h"
+#include "survey/surveyjson.h"
 
 #include <QFile>
 #include <QFileInfo>

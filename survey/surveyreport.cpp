@@ -1,4 +1,4 @@
-#include "surveyreport.h"
+#include "survey/surveyreport.h"
 
 #include <QJsonArray>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sitefindings.h"
-#include "surveystats.h"
+#include "sitecheck/sitefindings.h"
+#include "survey/surveystats.h"
 
 #include <QJsonObject>
 #include <QString>

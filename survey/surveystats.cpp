@@ -1,6 +1,6 @@
-#include "surveystats.h"
+#include "survey/surveystats.h"
 
-#include "receiversettings.h"
+#include "settings/receiversettings.h"
 
 #include <algorithm>
 

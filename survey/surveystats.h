@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagrecords.h"
-#include "diagstream.h"
+#include "diagnostics/diagrecords.h"
+#include "diagnostics/diagstream.h"
 
 #include <QDateTime>
 #include <algorithm>

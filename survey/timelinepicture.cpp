@@ -1,7 +1,7 @@
-#include "timelinepicture.h"
+#include "survey/timelinepicture.h"
 
-#include "safesavefile.h"
-#include "surveyreport.h"
+#include "configvalues/safesavefile.h"
+#include "survey/surveyreport.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "surveystats.h"
+#include "survey/surveystats.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "codecs.h"
+#include "configvalues/codecs.h"
 
 #include <QtTest>
 

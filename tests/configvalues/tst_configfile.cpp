@@ -1,4 +1,4 @@
-#include "configfile.h"
+#include "configvalues/configfile.h"
 
 #include <QBuffer>
 #include <QFile>

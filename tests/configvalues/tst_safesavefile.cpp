@@ -1,7 +1,7 @@
-#include "configfile.h"
-#include "filecauses.h"
-#include "filesizelimit.h"
-#include "safesavefile.h"
+#include "configvalues/configfile.h"
+#include "configvalues/filecauses.h"
+#include "configvalues/safesavefile.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "configfile.h"
-#include "editfield.h"
-#include "formendtoend.h"
-#include "simprocess.h"
-#include "urk5m.h"
+#include "configvalues/configfile.h"
+#include "detector/urk5m.h"
+#include "frame/editfield.h"
+#include "tests/support/formendtoend.h"
+#include "tests/support/simprocess.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "configfile.h"
-#include "editfield.h"
-#include "fakeplatform.h"
-#include "testdata.h"
-#include "toolwindows.h"
+#include "configvalues/configfile.h"
+#include "frame/editfield.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/testdata.h"
+#include "tests/support/toolwindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,13 +5,13 @@
 // device's replies, and the benches that drive a transfer to its end without
 // real time.
 
-#include "beepcounter.h"
-#include "linkcontrol.h"
-#include "recordingview.h"
-#include "simulatedline.h"
-#include "testdata.h"
-#include "transferlink.h"
-#include "transferpresenter.h"
+#include "devicelink/linkcontrol.h"
+#include "devicelink/transferlink.h"
+#include "frame/transferpresenter.h"
+#include "tests/support/beepcounter.h"
+#include "tests/support/recordingview.h"
+#include "tests/support/simulatedline.h"
+#include "tests/support/testdata.h"
 
 #include <QtTest>
 #include <memory>

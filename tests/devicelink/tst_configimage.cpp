@@ -1,4 +1,4 @@
-#include "configimage.h"
+#include "devicelink/configimage.h"
 
 #include <QtTest>
 

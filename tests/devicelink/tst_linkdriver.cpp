@@ -1,12 +1,12 @@
 // The link driver's timers in real time: the waits a transfer makes on the line
 // are never shorter than they promise, and a reply window is always a whole one.
-#include "configimage.h"
-#include "deviceprofile.h"
-#include "finetimer.h"
-#include "linkdriver.h"
-#include "simulatedline.h"
-#include "testdata.h"
-#include "transferlink.h"
+#include "devicelink/configimage.h"
+#include "devicelink/deviceprofile.h"
+#include "devicelink/finetimer.h"
+#include "devicelink/linkdriver.h"
+#include "devicelink/transferlink.h"
+#include "tests/support/simulatedline.h"
+#include "tests/support/testdata.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "aliasfolder.h"
-#include "portlist.h"
-#include "portnames.h"
+#include "devicelink/portlist.h"
+#include "devicelink/portnames.h"
+#include "tests/support/aliasfolder.h"
 
 #include <QDir>
 #include <QFile>

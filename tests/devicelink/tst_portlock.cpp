@@ -1,7 +1,7 @@
-#include "aliasfolder.h"
-#include "portlock.h"
-#include "ptydeviceend.h"
-#include "qserialportline.h"
+#include "devicelink/portlock.h"
+#include "devicelink/qserialportline.h"
+#include "tests/support/aliasfolder.h"
+#include "tests/support/ptydeviceend.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "aliasfolder.h"
-#include "lowlatency.h"
-#include "ptydeviceend.h"
-#include "qserialportline.h"
+#include "devicelink/lowlatency.h"
+#include "devicelink/qserialportline.h"
+#include "tests/support/aliasfolder.h"
+#include "tests/support/ptydeviceend.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "linkbench.h"
+#include "tests/devicelink/linkbench.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "comparedialog.h"
-#include "fakeplatform.h"
-#include "sitecheckdialog.h"
-#include "toolwindows.h"
-#include "uselectport.h"
+#include "frame/comparedialog.h"
+#include "frame/uselectport.h"
+#include "receiver/sitecheckdialog.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/toolwindows.h"
 
 #include <QAccessible>
 #include <QComboBox>

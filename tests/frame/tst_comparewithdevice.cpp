@@ -1,8 +1,8 @@
-#include "comparedialog.h"
-#include "fakeplatform.h"
-#include "simprocess.h"
-#include "testdata.h"
-#include "toolwindows.h"
+#include "frame/comparedialog.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/simprocess.h"
+#include "tests/support/testdata.h"
+#include "tests/support/toolwindows.h"
 
 #include <QLineEdit>
 

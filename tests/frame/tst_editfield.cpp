@@ -1,5 +1,5 @@
-#include "editfield.h"
-#include "systembeep.h"
+#include "frame/editfield.h"
+#include "frame/systembeep.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
-#include "configfile.h"
-#include "fakeplatform.h"
-#include "serialline.h"
-#include "simprocess.h"
-#include "testdata.h"
-#include "urk5e.h"
-#include "urk5m.h"
-#include "urk5oc1.h"
+#include "configvalues/configfile.h"
+#include "detector/urk5m.h"
+#include "devicelink/serialline.h"
+#include "outputunit/urk5oc1.h"
+#include "receiver/urk5e.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/simprocess.h"
+#include "tests/support/testdata.h"
 
 #include <QAction>
 #include <QFile>

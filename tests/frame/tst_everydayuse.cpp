@@ -1,8 +1,8 @@
-#include "appstart.h"
-#include "elidedlabel.h"
-#include "fakeplatform.h"
-#include "toolwindows.h"
-#include "windowprofile.h"
+#include "frame/appstart.h"
+#include "frame/elidedlabel.h"
+#include "frame/windowprofile.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/toolwindows.h"
 
 #include <QDialogButtonBox>
 #include <QMainWindow>

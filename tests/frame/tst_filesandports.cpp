@@ -1,10 +1,10 @@
-#include "configfile.h"
-#include "devicekinds.h"
-#include "fakeplatform.h"
-#include "filesizelimit.h"
-#include "testdata.h"
-#include "toolwindows.h"
-#include "uselectport.h"
+#include "configvalues/configfile.h"
+#include "frame/uselectport.h"
+#include "settings/devicekinds.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/filesizelimit.h"
+#include "tests/support/testdata.h"
+#include "tests/support/toolwindows.h"
 
 #include <QAbstractButton>
 #include <QFile>

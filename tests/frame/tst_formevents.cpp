@@ -1,8 +1,8 @@
-#include "comparedialog.h"
-#include "configfile.h"
-#include "editfield.h"
-#include "fakeplatform.h"
-#include "toolwindows.h"
+#include "configvalues/configfile.h"
+#include "frame/comparedialog.h"
+#include "frame/editfield.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/toolwindows.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "fakeplatform.h"
-#include "toolwindows.h"
-#include "udiagnose.h"
-#include "windowprofile.h"
+#include "frame/windowprofile.h"
+#include "receiver/udiagnose.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/toolwindows.h"
 
 #include <QMenuBar>
 #include <QPlainTextEdit>

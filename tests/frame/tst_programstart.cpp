@@ -1,8 +1,8 @@
-#include "appstart.h"
-#include "configfile.h"
-#include "fakeplatform.h"
-#include "testdata.h"
-#include "toolwindows.h"
+#include "configvalues/configfile.h"
+#include "frame/appstart.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/testdata.h"
+#include "tests/support/toolwindows.h"
 
 #include <QFile>
 #include <QProcess>

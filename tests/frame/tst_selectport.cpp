@@ -1,5 +1,5 @@
-#include "aliasfolder.h"
-#include "uselectport.h"
+#include "frame/uselectport.h"
+#include "tests/support/aliasfolder.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -126,7 +126,8 @@ private Q_SLOTS:
         QFont bold = QApplication::font();
         bold.setBold(true);
         bold.setPointSizeF(bold.pointSizeF() * 1.25);
-        QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 4 * 24);
+        QVERIFY(dialog.width() >=
+                QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 4 * 24);
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         const Qt::WindowFlags flags = dialog.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));

@@ -1,10 +1,10 @@
-#include "configfile.h"
-#include "editfield.h"
-#include "formendtoend.h"
-#include "outputsettings.h"
-#include "simprocess.h"
-#include "testdata.h"
-#include "urk5oc1.h"
+#include "configvalues/configfile.h"
+#include "frame/editfield.h"
+#include "outputunit/urk5oc1.h"
+#include "settings/outputsettings.h"
+#include "tests/support/formendtoend.h"
+#include "tests/support/simprocess.h"
+#include "tests/support/testdata.h"
 
 #include <QCheckBox>
 #include <QFile>

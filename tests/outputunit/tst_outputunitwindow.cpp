@@ -1,10 +1,10 @@
-#include "configfile.h"
-#include "editfield.h"
-#include "fakeplatform.h"
-#include "focusoutwatch.h"
-#include "testdata.h"
-#include "toolwindows.h"
-#include "widgetstyle.h"
+#include "configvalues/configfile.h"
+#include "frame/editfield.h"
+#include "frame/widgetstyle.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/focusoutwatch.h"
+#include "tests/support/testdata.h"
+#include "tests/support/toolwindows.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

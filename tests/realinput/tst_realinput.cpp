@@ -1,11 +1,11 @@
-#include "appstart.h"
-#include "configfile.h"
-#include "editfield.h"
-#include "outputsettings.h"
-#include "settingkeys.h"
-#include "testdata.h"
-#include "toolwindows.h"
-#include "windowprofile.h"
+#include "configvalues/configfile.h"
+#include "frame/appstart.h"
+#include "frame/editfield.h"
+#include "frame/windowprofile.h"
+#include "settings/outputsettings.h"
+#include "settings/settingkeys.h"
+#include "tests/support/testdata.h"
+#include "tests/support/toolwindows.h"
 
 #include <QDeadlineTimer>
 #include <QFileDialog>
@@ -341,7 +341,8 @@ void TestRealInput::windowFitsScreen()
         QCOMPARE(w->size(), natural);
         QCOMPARE(w->centralWidget(), client);
         QCOMPARE(client->width(), windowProfileOf(profile).clientWidth);
-        QCOMPARE(client->height() + w->statusBar()->height(), windowProfileOf(profile).clientHeight);
+        QCOMPARE(client->height() + w->statusBar()->height(),
+                 windowProfileOf(profile).clientHeight);
         const QPoint place = firstPlace(frame.size(), area, profile);
         // Placed before the window manager told its frame, with room for a
         // larger one: within that difference of the place.

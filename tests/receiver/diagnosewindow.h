@@ -1,12 +1,12 @@
 #pragma once
 
-#include "diaglog.h"
-#include "fakeplatform.h"
-#include "logview.h"
-#include "presencegrid.h"
-#include "simulatedline.h"
-#include "udiagnose.h"
-#include "urk5e.h"
+#include "diagnostics/diaglog.h"
+#include "receiver/logview.h"
+#include "receiver/presencegrid.h"
+#include "receiver/udiagnose.h"
+#include "receiver/urk5e.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/simulatedline.h"
 
 #include <QAction>
 #include <QCheckBox>

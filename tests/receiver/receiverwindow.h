@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolwindows.h"
+#include "tests/support/toolwindows.h"
 
 #include <QAbstractButton>
 #include <QtTest>

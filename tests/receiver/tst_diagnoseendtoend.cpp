@@ -1,11 +1,11 @@
-#include "diagscript.h"
-#include "fakeplatform.h"
-#include "logview.h"
-#include "presencegrid.h"
-#include "serialline.h"
-#include "simprocess.h"
-#include "udiagnose.h"
-#include "urk5e.h"
+#include "devicelink/serialline.h"
+#include "receiver/logview.h"
+#include "receiver/presencegrid.h"
+#include "receiver/udiagnose.h"
+#include "receiver/urk5e.h"
+#include "tests/support/diagscript.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/simprocess.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "diagnosewindow.h"
+#include "tests/receiver/diagnosewindow.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "diagnosewindow.h"
-#include "toolwindows.h"
+#include "tests/receiver/diagnosewindow.h"
+#include "tests/support/toolwindows.h"
 
 #include <QAccessible>
 #include <QFile>
 #include <QTemporaryDir>
 
 #ifdef Q_OS_UNIX
-#include "filesizelimit.h"
+#include "tests/support/filesizelimit.h"
 #endif
 
 namespace {

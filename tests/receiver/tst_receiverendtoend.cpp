@@ -1,9 +1,9 @@
-#include "configfile.h"
-#include "editfield.h"
-#include "formendtoend.h"
-#include "simprocess.h"
-#include "testdata.h"
-#include "urk5e.h"
+#include "configvalues/configfile.h"
+#include "frame/editfield.h"
+#include "receiver/urk5e.h"
+#include "tests/support/formendtoend.h"
+#include "tests/support/simprocess.h"
+#include "tests/support/testdata.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "editfield.h"
-#include "fakeplatform.h"
-#include "receiversettings.h"
-#include "receiverwindow.h"
-#include "widgetstyle.h"
+#include "frame/editfield.h"
+#include "frame/widgetstyle.h"
+#include "settings/receiversettings.h"
+#include "tests/receiver/receiverwindow.h"
+#include "tests/support/fakeplatform.h"
 
 #include <QGroupBox>
 

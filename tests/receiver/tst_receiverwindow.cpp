@@ -1,10 +1,10 @@
-#include "devicekinds.h"
-#include "editfield.h"
-#include "fakeplatform.h"
-#include "focusoutwatch.h"
-#include "receiversettings.h"
-#include "receiverwindow.h"
-#include "testdata.h"
+#include "frame/editfield.h"
+#include "settings/devicekinds.h"
+#include "settings/receiversettings.h"
+#include "tests/receiver/receiverwindow.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/focusoutwatch.h"
+#include "tests/support/testdata.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "configfile.h"
-#include "diagnosewindow.h"
-#include "receptionstats.h"
-#include "toolwindows.h"
+#include "configvalues/configfile.h"
+#include "receiver/receptionstats.h"
+#include "tests/receiver/diagnosewindow.h"
+#include "tests/support/toolwindows.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

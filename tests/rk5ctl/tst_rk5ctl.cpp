@@ -1,12 +1,12 @@
-#include "appstart.h"
-#include "configfile.h"
-#include "ctlrunner.h"
-#include "devicekinds.h"
-#include "fakeplatform.h"
-#include "simprocess.h"
-#include "testdata.h"
-#include "toolwindows.h"
-#include "traceentries.h"
+#include "configvalues/configfile.h"
+#include "frame/appstart.h"
+#include "settings/devicekinds.h"
+#include "tests/rk5ctl/traceentries.h"
+#include "tests/support/ctlrunner.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/simprocess.h"
+#include "tests/support/testdata.h"
+#include "tests/support/toolwindows.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "configimage.h"
-#include "ctlrunner.h"
-#include "simprocess.h"
+#include "devicelink/configimage.h"
+#include "tests/support/ctlrunner.h"
+#include "tests/support/simprocess.h"
 
 #include <QDir>
 #include <QFile>

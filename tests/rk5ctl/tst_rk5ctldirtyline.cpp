@@ -1,7 +1,7 @@
-#include "aliasfolder.h"
-#include "ctlrunner.h"
-#include "dirtypty.h"
-#include "testdata.h"
+#include "tests/support/aliasfolder.h"
+#include "tests/support/ctlrunner.h"
+#include "tests/support/dirtypty.h"
+#include "tests/support/testdata.h"
 
 Q_DECLARE_METATYPE(DirtyPty::Faults)
 

@@ -1,12 +1,12 @@
-#include "ctlrunner.h"
-#include "diagscript.h"
-#include "fakeplatform.h"
-#include "filesizelimit.h"
-#include "logview.h"
-#include "safesavefile.h"
-#include "simprocess.h"
-#include "udiagnose.h"
-#include "urk5e.h"
+#include "configvalues/safesavefile.h"
+#include "receiver/logview.h"
+#include "receiver/udiagnose.h"
+#include "receiver/urk5e.h"
+#include "tests/support/ctlrunner.h"
+#include "tests/support/diagscript.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/filesizelimit.h"
+#include "tests/support/simprocess.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ctlrunner.h"
+#include "tests/support/ctlrunner.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

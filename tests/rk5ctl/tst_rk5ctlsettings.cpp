@@ -1,7 +1,7 @@
-#include "ctlrunner.h"
-#include "devicekinds.h"
-#include "simprocess.h"
-#include "testdata.h"
+#include "settings/devicekinds.h"
+#include "tests/support/ctlrunner.h"
+#include "tests/support/simprocess.h"
+#include "tests/support/testdata.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

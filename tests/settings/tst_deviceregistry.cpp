@@ -1,5 +1,5 @@
-#include "devicekinds.h"
-#include "settingkeys.h"
+#include "settings/devicekinds.h"
+#include "settings/settingkeys.h"
 
 #include <QFile>
 #include <QMap>

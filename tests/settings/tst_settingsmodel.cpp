@@ -1,6 +1,6 @@
-#include "devicekinds.h"
-#include "receivermodel.h"
-#include "testdata.h"
+#include "settings/devicekinds.h"
+#include "settings/receivermodel.h"
+#include "tests/support/testdata.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "sitefolder.h"
-#include "siterules.h"
+#include "sitecheck/siterules.h"
+#include "tests/support/sitefolder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

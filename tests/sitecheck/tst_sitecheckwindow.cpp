@@ -1,7 +1,7 @@
-#include "fakeplatform.h"
-#include "simulatedline.h"
-#include "sitefolder.h"
-#include "urk5e.h"
+#include "receiver/urk5e.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/simulatedline.h"
+#include "tests/support/sitefolder.h"
 
 #include <QAction>
 #include <QDialog>

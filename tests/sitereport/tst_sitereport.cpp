@@ -1,6 +1,6 @@
-#include "sitefolder.h"
-#include "surveyreport.h"
-#include "surveystats.h"
+#include "survey/surveyreport.h"
+#include "survey/surveystats.h"
+#include "tests/support/sitefolder.h"
 
 #include <QJsonDocument>
 #include <QProcess>

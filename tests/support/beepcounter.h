@@ -1,6 +1,6 @@
 #pragma once
 
-#include "systembeep.h"
+#include "frame/systembeep.h"
 
 // Counts the system beeps sounded while it lives.
 class BeepCounter

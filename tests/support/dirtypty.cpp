@@ -1,4 +1,4 @@
-#include "dirtypty.h"
+#include "tests/support/dirtypty.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platformservices.h"
+#include "frame/platformservices.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editfield.h"
-#include "fakeplatform.h"
-#include "mainwindowbase.h"
+#include "frame/editfield.h"
+#include "frame/mainwindowbase.h"
+#include "tests/support/fakeplatform.h"
 
 #include <QAbstractButton>
 #include <QLabel>

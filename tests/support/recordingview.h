@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transferpresenter.h"
+#include "frame/transferpresenter.h"
 
 #include <QList>
 #include <QStringList>

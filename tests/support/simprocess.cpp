@@ -1,6 +1,6 @@
-#include "simprocess.h"
+#include "tests/support/simprocess.h"
 
-#include "configfile.h"
+#include "configvalues/configfile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "simulatedline.h"
+#include "tests/support/simulatedline.h"
 
 SimulatedLine::SimulatedLine(DeviceSimulator::DeviceType type, QObject* parent)
     : SerialLine(parent), device(type)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devicesimulator.h"
-#include "serialline.h"
+#include "devicelink/serialline.h"
+#include "devsim/devicesimulator.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "simulatedline.h"
-#include "urk5e.h"
-#include "urk5m.h"
-#include "urk5oc1.h"
+#include "detector/urk5m.h"
+#include "outputunit/urk5oc1.h"
+#include "receiver/urk5e.h"
+#include "tests/support/simulatedline.h"
 
 #include <QAction>
 #include <QLabel>

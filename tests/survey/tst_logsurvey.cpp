@@ -1,7 +1,7 @@
-#include "diaglog.h"
-#include "diagstream.h"
-#include "logsurvey.h"
-#include "surveyreport.h"
+#include "diagnostics/diaglog.h"
+#include "diagnostics/diagstream.h"
+#include "survey/logsurvey.h"
+#include "survey/surveyreport.h"
 
 #include <QBuffer>
 #include <QtTest>

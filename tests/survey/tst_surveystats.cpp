@@ -1,8 +1,8 @@
-#include "diagstream.h"
-#include "surveyjson.h"
-#include "surveyreport.h"
-#include "surveystats.h"
-#include "timelinepicture.h"
+#include "diagnostics/diagstream.h"
+#include "survey/surveyjson.h"
+#include "survey/surveyreport.h"
+#include "survey/surveystats.h"
+#include "survey/timelinepicture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configimage.h"
+#include "devicelink/configimage.h"
 
 #include <QString>
 #include <QStringList>

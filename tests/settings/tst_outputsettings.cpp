@@ -1,5 +1,5 @@
-#include "outputsettings.h"
-#include "testdata.h"
+#include "settings/outputsettings.h"
+#include "tests/support/testdata.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "systembeep.h"
+#include "frame/systembeep.h"
 
 namespace {
 std::function<void()>& beepHandler()

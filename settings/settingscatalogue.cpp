@@ -1,4 +1,4 @@
-#include "settingscatalogue.h"
+#include "settings/settingscatalogue.h"
 
 #include <algorithm>
 

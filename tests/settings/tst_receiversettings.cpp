@@ -1,5 +1,5 @@
-#include "receiversettings.h"
-#include "testdata.h"
+#include "settings/receiversettings.h"
+#include "tests/support/testdata.h"
 
 #include <QtTest>
 

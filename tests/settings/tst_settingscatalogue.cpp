@@ -1,8 +1,8 @@
-#include "beepcounter.h"
-#include "detectorsettings.h"
-#include "devicekinds.h"
-#include "outputsettings.h"
-#include "receiversettings.h"
+#include "settings/detectorsettings.h"
+#include "settings/devicekinds.h"
+#include "settings/outputsettings.h"
+#include "settings/receiversettings.h"
+#include "tests/support/beepcounter.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "detectorsettings.h"
-#include "settingkeys.h"
-#include "testdata.h"
+#include "settings/detectorsettings.h"
+#include "settings/settingkeys.h"
+#include "tests/support/testdata.h"
 
 #include <QtTest>
 
