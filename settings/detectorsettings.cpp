@@ -1,6 +1,6 @@
-#include "detectorsettings.h"
+#include "settings/detectorsettings.h"
 
-#include "settingkeys.h"
+#include "settings/settingkeys.h"
 
 namespace DetectorSettings {
 
@@ -59,9 +59,7 @@ const SettingFields& fields()
 
 const SettingField& field(const QString& key)
 {
-    const SettingField* f = findField(fields(), key);
-    Q_ASSERT(f);
-    return *f;
+    return fieldOf(fields(), key);
 }
 
 bool inputActive(const ImageArray& image, int input)

@@ -1,7 +1,7 @@
-#include "outputsettings.h"
+#include "settings/outputsettings.h"
 
-#include "codecs.h"
-#include "settingkeys.h"
+#include "configvalues/codecs.h"
+#include "settings/settingkeys.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -96,9 +96,7 @@ const SettingFields& fields()
 
 const SettingField& field(const QString& key)
 {
-    const SettingField* f = findField(fields(), key);
-    Q_ASSERT(f);
-    return *f;
+    return fieldOf(fields(), key);
 }
 
 const SettingField& flagField(Flag flag, int output)

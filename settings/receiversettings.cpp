@@ -1,7 +1,7 @@
-#include "receiversettings.h"
+#include "settings/receiversettings.h"
 
-#include "codecs.h"
-#include "settingkeys.h"
+#include "configvalues/codecs.h"
+#include "settings/settingkeys.h"
 
 namespace ReceiverSettings {
 
@@ -55,9 +55,7 @@ const SettingFields& fields()
 
 const SettingField& field(const QString& key)
 {
-    const SettingField* f = findField(fields(), key);
-    Q_ASSERT(f);
-    return *f;
+    return fieldOf(fields(), key);
 }
 
 bool isExpected(const ImageArray& image, int detector)

@@ -1,4 +1,4 @@
-#include "settingfield.h"
+#include "settings/settingfield.h"
 
 #include <algorithm>
 
@@ -41,6 +41,13 @@ const SettingField* findField(const SettingFields& fields, const QString& key)
     const auto it = std::find_if(fields.begin(), fields.end(),
                                  [&](const SettingField& f) { return f.key == key; });
     return it == fields.end() ? nullptr : &*it;
+}
+
+const SettingField& fieldOf(const SettingFields& fields, const QString& key)
+{
+    const SettingField* f = findField(fields, key);
+    Q_ASSERT(f);
+    return *f;
 }
 
 int numberValue(const ImageArray& image, const SettingField& field)

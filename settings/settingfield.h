@@ -1,8 +1,8 @@
 #pragma once
 
-#include "codecs.h"
-#include "configimage.h"
-#include "settingscatalogue.h"
+#include "configvalues/codecs.h"
+#include "devicelink/configimage.h"
+#include "settings/settingscatalogue.h"
 
 #include <QString>
 #include <cstdint>
@@ -51,6 +51,8 @@ using SettingFields = std::vector<SettingField>;
 
 // The field with that key in the table, or nullptr.
 const SettingField* findField(const SettingFields& fields, const QString& key);
+// The field with that key, which the table must hold (a key the code names).
+const SettingField& fieldOf(const SettingFields& fields, const QString& key);
 
 // --- number fields ------------------------------------------------------------
 

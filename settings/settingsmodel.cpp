@@ -1,6 +1,6 @@
-#include "settingsmodel.h"
+#include "settings/settingsmodel.h"
 
-#include "radiosettings.h"
+#include "settings/radiosettings.h"
 
 SettingsModel::SettingsModel(const DeviceProfile& profile, ImageArray& image,
                              const SettingFields& fields)
@@ -118,7 +118,5 @@ int SettingsModel::deriveCells()
 
 const SettingField& SettingsModel::fieldOf(const char* key) const
 {
-    const SettingField* f = field(QLatin1String(key));
-    Q_ASSERT(f);
-    return *f;
+    return ::fieldOf(table, QLatin1String(key));
 }
