@@ -1,7 +1,8 @@
-#include "diagrecords.h"
+#include "diagnostics/diagrecords.h"
 
-#include "codecs.h"
-#include "receiversettings.h"
+#include "configvalues/codecs.h"
+#include "settings/receivermodel.h"
+#include "settings/receiversettings.h"
 
 namespace Diag {
 
@@ -73,11 +74,7 @@ void DiagRecords::loadExpected(const ImageArray& image)
 
 void DiagRecords::adoptPresent(ImageArray& image) const
 {
-    for (int cell = 0; cell < 4; ++cell)
-        image[std::size_t(ReceiverSettings::presenceCell + cell)] = 0;
-    for (int n = 1; n <= detectorCount; ++n)
-        if (now(n).present == 1)
-            ReceiverSettings::setExpected(image, n, true);
+    ReceiverModel(image).adoptPresent([this](int n) { return isPresent(n); });
 }
 
 QString detectorLabel(int n)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "configimage.h"
+#include "devicelink/configimage.h"
+#include "settings/radiosettings.h"
 
 #include <QString>
 #include <array>
@@ -10,7 +11,7 @@
 // Plain logic: the diagnostic window shows the records in its presence grid.
 namespace Diag {
 
-inline constexpr int detectorCount = 32;
+inline constexpr int detectorCount = RadioSettings::detectorCount;
 inline constexpr int frameLength = 7;
 
 // Seven received bytes; byte 0 is the frame type.
@@ -65,7 +66,10 @@ public:
 
     // `expected` of every record from the presence list in image cells 32..35.
     void loadExpected(const ImageArray& image);
-    // Replaces the presence list with the detectors that are present.
+    // Detector n has been heard since the records were cleared.
+    bool isPresent(int n) const { return now(n).present == 1; }
+    // Replaces the presence list with the detectors that are present, through
+    // the receiver's settings model as the window's adoption does.
     void adoptPresent(ImageArray& image) const;
 
     static bool isDetector(int n) { return n >= 1 && n <= detectorCount; }

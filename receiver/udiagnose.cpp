@@ -1,15 +1,15 @@
-#include "udiagnose.h"
+#include "receiver/udiagnose.h"
 
-#include "logview.h"
-#include "mainwindowbase.h"
-#include "presencegrid.h"
-#include "qserialportline.h"
-#include "receivermodel.h"
-#include "receptionstats.h"
-#include "safesavefile.h"
-#include "serialline.h"
-#include "systembeep.h"
-#include "widgetstyle.h"
+#include "configvalues/safesavefile.h"
+#include "devicelink/qserialportline.h"
+#include "devicelink/serialline.h"
+#include "frame/mainwindowbase.h"
+#include "frame/systembeep.h"
+#include "frame/widgetstyle.h"
+#include "receiver/logview.h"
+#include "receiver/presencegrid.h"
+#include "receiver/receptionstats.h"
+#include "settings/receivermodel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -347,7 +347,7 @@ void TFdiagnose::ButUebernahmeClick()
         return;
     }
     dynamic_cast<ReceiverModel&>(main.settings()).adoptPresent([this](int detector) {
-        return run.records().now(detector).present == 1;
+        return run.records().isPresent(detector);
     });
     main.showdata();
     FormShow();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "configimage.h"
-#include "radiosettings.h"
-#include "settingfield.h"
-#include "settingscatalogue.h"
+#include "devicelink/configimage.h"
+#include "settings/radiosettings.h"
+#include "settings/settingfield.h"
+#include "settings/settingscatalogue.h"
 
 #include <QString>
 
@@ -27,7 +27,7 @@ inline constexpr int firstHoldCell = 37;  // 37..40: inputs 1..4
 inline constexpr int flagsCell = 41;      // bits 0..3 retriggerable, 4..7 no hold at low level
 inline constexpr int inputCount = 4;
 // The highest address and the highest channel the detector takes.
-inline constexpr int highestAddress = 32;
+inline constexpr int highestAddress = RadioSettings::detectorCount;
 inline constexpr int highestChannel = 9;
 
 // The detector's settings, keyed by their controls' names, in the order rk5ctl

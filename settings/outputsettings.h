@@ -1,9 +1,10 @@
 #pragma once
 
-#include "codecs.h"
-#include "configimage.h"
-#include "settingfield.h"
-#include "settingscatalogue.h"
+#include "configvalues/codecs.h"
+#include "devicelink/configimage.h"
+#include "settings/radiosettings.h"
+#include "settings/settingfield.h"
+#include "settings/settingscatalogue.h"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ inline constexpr int outputCount = 16;
 // input 16 cells above.
 inline constexpr int firstDetectorCell = 16;
 inline constexpr int inputCellOffset = 16;
-inline constexpr int maxDetector = 32;
+inline constexpr int maxDetector = RadioSettings::detectorCount;
 inline constexpr int maxInput = 4;
 
 inline constexpr int blinkTimeCell = 50;     // x 10 ms

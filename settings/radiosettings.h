@@ -1,8 +1,8 @@
 #pragma once
 
-#include "configimage.h"
-#include "settingfield.h"
-#include "settingscatalogue.h"
+#include "devicelink/configimage.h"
+#include "settings/settingfield.h"
+#include "settings/settingscatalogue.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +12,11 @@
 // both: the operating mode (bit 0 of cell 11), the radio channel (cell 16) and
 // the transmit power with its list (cell 17).
 namespace RadioSettings {
+
+// The detector addresses of one radio system run from 1 to 32: the receiver's
+// presence list, the output unit's sources, the detector's address and the
+// diagnostic frames all count to this.
+inline constexpr int detectorCount = 32;
 
 inline constexpr int modeCell = 11;
 inline constexpr std::uint8_t timeGridMask = 0x01; // 1 = time-grid operation, 0 = event-driven

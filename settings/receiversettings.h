@@ -1,9 +1,9 @@
 #pragma once
 
-#include "configimage.h"
-#include "radiosettings.h"
-#include "settingfield.h"
-#include "settingscatalogue.h"
+#include "devicelink/configimage.h"
+#include "settings/radiosettings.h"
+#include "settings/settingfield.h"
+#include "settings/settingscatalogue.h"
 
 #include <QString>
 #include <cstdint>
@@ -15,9 +15,9 @@
 // records read the presence list and the supervision through these.
 namespace ReceiverSettings {
 
-// Cell 11: operating mode and options; bits 3..7 are never touched.
+// Cell 11: operating mode (bit 0, RadioSettings) and options; bits 3..7 are
+// never touched.
 using RadioSettings::modeCell;
-inline constexpr int timeRasterBit = 0; // 1 = polling in a time raster, 0 = event-driven
 inline constexpr int foreignBit = 1;    // detectors outside the presence list allowed
 inline constexpr int monitorBit = 2;    // receive-only operation
 inline constexpr int rasterCell = 12;   // polling raster in 0.1 s
@@ -25,7 +25,7 @@ inline constexpr int delayCell = 13;    // channel delay, derived by every refre
 using RadioSettings::channelCell;
 using RadioSettings::powerCell;
 inline constexpr int presenceCell = 32; // cells 32..35: detectors 1..32
-inline constexpr int detectorCount = 32;
+inline constexpr int detectorCount = RadioSettings::detectorCount;
 inline constexpr int timeoutCell = 36; // supervision time-out, in the unit of cell 37
 inline constexpr int unitCell = 37;
 // The highest channel the receiver takes.

@@ -1,10 +1,10 @@
-#include "siterules.h"
+#include "sitecheck/siterules.h"
 
-#include "detectorsettings.h"
-#include "outputsettings.h"
-#include "receiversettings.h"
-#include "settingkeys.h"
-#include "sitewords.h"
+#include "settings/detectorsettings.h"
+#include "settings/outputsettings.h"
+#include "settings/receiversettings.h"
+#include "settings/settingkeys.h"
+#include "sitecheck/sitewords.h"
 
 #include <map>
 
@@ -145,8 +145,7 @@ private:
 
     void checkMode(const SiteFile& r, const SiteFile& d)
     {
-        const bool receiverGrid = RS::bitSet(r.image, RS::modeCell, RS::timeRasterBit);
-        if (DS::timeGridMode(d.image) == receiverGrid)
+        if (RadioSettings::timeGridMode(d.image) == RadioSettings::timeGridMode(r.image))
             return;
         const QString text =
             QStringLiteral("Melder %1 arbeitet in einer anderen Betriebsart als der Empfänger")
