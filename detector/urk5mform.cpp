@@ -1,10 +1,10 @@
 // The controls of the detector's settings panel and the wiring of their rules.
-#include "detectorsettings.h"
-#include "editfield.h"
-#include "formparts.h"
-#include "settingkeys.h"
-#include "urk5m.h"
-#include "widgetstyle.h"
+#include "detector/urk5m.h"
+#include "frame/editfield.h"
+#include "frame/formparts.h"
+#include "frame/widgetstyle.h"
+#include "settings/detectorsettings.h"
+#include "settings/settingkeys.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -146,14 +146,8 @@ QGroupBox* TFRK5M::buildRadioGroup(const QRect& geometry)
               QStringLiteral("Frequenzkanal"));
 
     QLabel* powerCaption = caption(g, QStringLiteral("Sendeleistung (dBm):"), 12, 58);
-    HFpower = named(new ChoiceBox(RadioSettings::powerItems(), g), Keys::HFpower);
-    HFpower->setFont(WidgetStyle::font(Face::Courier, 13, true));
-    WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
+    HFpower = transmitPowerBox(g, powerCaption);
     HFpower->setGeometry(valueX, 56, 64, rowHeight + 3);
-    HFpower->setCurrentIndex(RadioSettings::highestPower); // "10"
-    // A screen reader on Linux names a combo box by its label, elsewhere by the name.
-    HFpower->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
-    powerCaption->setBuddy(HFpower);
 
     caption(g, QStringLiteral("Frequenzband:"), 12, 92);
     freqband->setParent(g);

@@ -1,8 +1,10 @@
-#include "editfield.h"
+#include "frame/editfield.h"
 
-#include "choiceboxaccessible.h"
-#include "systembeep.h"
-#include "widgetstyle.h"
+#include "frame/choiceboxaccessible.h"
+#include "frame/systembeep.h"
+#include "frame/widgetstyle.h"
+#include "settings/radiosettings.h"
+#include "settings/settingkeys.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -196,6 +198,19 @@ void confirmPendingEdits(QWidget* form)
         field->confirmPending();
     for (ChoiceBox* box : form->findChildren<ChoiceBox*>())
         box->confirmPending();
+}
+
+ChoiceBox* transmitPowerBox(QWidget* parent, QLabel* caption)
+{
+    auto* box = new ChoiceBox(RadioSettings::powerItems(), parent);
+    box->setObjectName(QLatin1String(SettingKeys::HFpower));
+    box->setFont(WidgetStyle::font(WidgetStyle::Face::Courier, 13, true));
+    WidgetStyle::setTextColour(box, WidgetStyle::green);
+    box->setCurrentIndex(RadioSettings::highestPower); // "10"
+    // A screen reader on Linux names a combo box by its label, elsewhere by the name.
+    box->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
+    caption->setBuddy(box);
+    return box;
 }
 
 ChoiceBox::ChoiceBox(const QStringList& items, QWidget* parent) : QComboBox(parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 // An edit field of the settings forms. The window's rules are wired to its
@@ -113,6 +114,11 @@ private:
     bool typed = false;   // text typed since the last choice
     bool leaving = false; // the base class's own handling of leaving runs
 };
+
+// The receiver's and the detector's transmit power box "HFpower": the power
+// list in green Courier, showing the highest power, named for a screen reader
+// and given to `caption` as its buddy.
+ChoiceBox* transmitPowerBox(QWidget* parent, QLabel* caption);
 
 // Confirms, as Enter would, the text typed but not yet committed in any edit
 // field or transmit power box under `form`, so a command that works on the image

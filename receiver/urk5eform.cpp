@@ -1,10 +1,10 @@
 // The receiver's controls inside Panel2: the presence list on the left, the radio
 // module, the operating mode and the supervision time-out stacked on the right.
-#include "editfield.h"
-#include "formparts.h"
-#include "settingkeys.h"
-#include "urk5e.h"
-#include "widgetstyle.h"
+#include "frame/editfield.h"
+#include "frame/formparts.h"
+#include "frame/widgetstyle.h"
+#include "receiver/urk5e.h"
+#include "settings/settingkeys.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -137,14 +137,8 @@ QGroupBox* TFRK5E::buildRadioGroup()
     HFkanal->move(valueX, channel->y());
     HFkanal->setAccessibleName(QStringLiteral("Frequenzkanal"));
 
-    HFpower = named(new ChoiceBox(RadioSettings::powerItems(), box), SettingKeys::HFpower);
-    HFpower->setFont(WidgetStyle::font(Face::Courier, 13, true));
-    WidgetStyle::setTextColour(HFpower, WidgetStyle::green);
-    HFpower->setCurrentIndex(RadioSettings::highestPower);
+    HFpower = transmitPowerBox(box, power);
     HFpower->setGeometry(valueX, power->y(), 58, lineHeight);
-    // A screen reader on Linux names a combo box by its label, elsewhere by the name.
-    HFpower->setAccessibleName(QStringLiteral("Sendeleistung (dBm)"));
-    power->setBuddy(HFpower);
     connect(HFpower, &ChoiceBox::userChanged, this, &TFRK5E::HFpowerChange);
 
     // The band label belongs to the shared head; it is shown here.
