@@ -1,7 +1,7 @@
-#include "linkdriver.h"
+#include "devicelink/linkdriver.h"
 
-#include "finetimer.h"
-#include "serialline.h"
+#include "devicelink/finetimer.h"
+#include "devicelink/serialline.h"
 
 #include <QTimer>
 
@@ -21,55 +21,38 @@ QTimer* singleShotTimer(QObject* parent, const char* name, int interval)
 class LinkDriver::Relay : public TransferListener
 {
 public:
-    Relay(LinkDriver& driver, TransferListener* listener) : driver(driver), listener(listener) {}
+    // Without a listener of its own the driver's signals are all there is: the
+    // events then go to a listener that does nothing.
+    Relay(LinkDriver& driver, TransferListener* listener)
+        : driver(driver), listener(listener ? *listener : nobody)
+    {
+    }
 
-    void lineTaken(bool taken) override
-    {
-        if (listener)
-            listener->lineTaken(taken);
-    }
-    void phaseStarted(TransferPhase phase) override
-    {
-        if (listener)
-            listener->phaseStarted(phase);
-    }
+    void lineTaken(bool taken) override { listener.lineTaken(taken); }
+    void phaseStarted(TransferPhase phase) override { listener.phaseStarted(phase); }
     void progressed(const TransferProgress& progress) override
     {
-        if (listener)
-            listener->progressed(progress);
+        listener.progressed(progress);
         emit driver.progressChanged(progress);
     }
-    void replied() override
-    {
-        if (listener)
-            listener->replied();
-    }
+    void replied() override { listener.replied(); }
     void systemDataRead(const SysDataArray& block, int count) override
     {
-        if (listener)
-            listener->systemDataRead(block, count);
+        listener.systemDataRead(block, count);
         emit driver.systemDataRead();
     }
-    void firmwareChecked(bool tooOld) override
-    {
-        if (listener)
-            listener->firmwareChecked(tooOld);
-    }
-    void imageRead(Transfer transfer) override
-    {
-        if (listener)
-            listener->imageRead(transfer);
-    }
+    void firmwareChecked(bool tooOld) override { listener.firmwareChecked(tooOld); }
+    void imageRead(Transfer transfer) override { listener.imageRead(transfer); }
     void finished(const Outcome& outcome) override
     {
-        if (listener)
-            listener->finished(outcome);
+        listener.finished(outcome);
         emit driver.finished(outcome);
     }
 
 private:
+    inline static TransferListener nobody;
     LinkDriver& driver;
-    TransferListener* listener;
+    TransferListener& listener;
 };
 
 LinkDriver::LinkDriver(const DeviceProfile& profile, ConfigImage& image, SerialLine& line,
