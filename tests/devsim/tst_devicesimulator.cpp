@@ -1,4 +1,5 @@
-#include "devicesimulator.h"
+#include "devsim/devicesimulator.h"
+#include "tests/support/testdata.h"
 
 #include <QtTest>
 
@@ -17,14 +18,6 @@ QByteArray exchange(DeviceSimulator& device, const QByteArray& bytes)
     for (const char byte : bytes)
         replies += device.receive(std::uint8_t(byte));
     return replies;
-}
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (const int value : values)
-        result += char(value);
-    return result;
 }
 
 QByteArray readSys(int n)

@@ -1,21 +1,10 @@
-#include "framefeed.h"
-#include "surveystats.h"
+#include "devsim/framefeed.h"
+#include "survey/surveystats.h"
+#include "tests/support/testdata.h"
 
 #include <QtTest>
 
 using namespace std::chrono;
-
-namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (const int v : values)
-        result += char(v);
-    return result;
-}
-
-} // namespace
 
 class TestFrameFeed : public QObject
 {

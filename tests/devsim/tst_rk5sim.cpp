@@ -1,6 +1,7 @@
-#include "configfile.h"
-#include "devicesimulator.h"
-#include "lineclock.h"
+#include "configvalues/configfile.h"
+#include "devsim/devicesimulator.h"
+#include "devsim/lineclock.h"
+#include "tests/support/testdata.h"
 
 #include <QFile>
 #include <QProcess>
@@ -24,14 +25,6 @@ namespace {
 
 // Guards against a hung simulator; the tests never depend on how fast it is.
 constexpr int guardMs = 10000;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (const int value : values)
-        result += char(value);
-    return result;
-}
 
 // The process may have ended already, while its output was awaited.
 bool ended(QProcess& process)

@@ -1,5 +1,6 @@
-#include "diagrun.h"
-#include "simulatedline.h"
+#include "diagnostics/diagrun.h"
+#include "tests/support/simulatedline.h"
+#include "tests/support/testdata.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -7,14 +8,6 @@
 using namespace Diag;
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (const int v : values)
-        result += char(v);
-    return result;
-}
 
 const TimeFormats formats = TimeFormats::of(QLocale::system());
 const QDateTime tenFifteen(QDate(2026, 12, 17), QTime(10, 15, 2));

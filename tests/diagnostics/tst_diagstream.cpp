@@ -1,6 +1,7 @@
-#include "diagstream.h"
-#include "loglines.h"
-#include "receiversettings.h"
+#include "diagnostics/diagstream.h"
+#include "diagnostics/loglines.h"
+#include "settings/receiversettings.h"
+#include "tests/support/testdata.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -21,14 +22,6 @@ struct LogEdit
 Q_DECLARE_METATYPE(LogEdit)
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (const int v : values)
-        result += char(v);
-    return result;
-}
 
 const TimeFormats fixedFormats{QStringLiteral("HH:mm:ss"), QStringLiteral("dd.MM.yy")};
 const QDateTime tenFifteen(QDate(2026, 12, 17), QTime(10, 15, 2));

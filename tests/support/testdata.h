@@ -1,9 +1,20 @@
 #pragma once
 
-#include "configimage.h"
+#include "devicelink/configimage.h"
 
+#include <QByteArray>
 #include <QRandomGenerator>
 #include <QString>
+#include <initializer_list>
+
+// The bytes with these values, as a line carries them.
+inline QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (const int value : values)
+        result += char(value);
+    return result;
+}
 
 // An image of random cells.
 inline ImageArray randomImage()
