@@ -1,6 +1,5 @@
 #include "devicelink/transferlink.h"
 
-#include "configvalues/codecs.h"
 #include "devicelink/serialline.h"
 
 #include <algorithm>
@@ -106,12 +105,6 @@ TransferPhase TransferLink::phase() const
         return TransferPhase::Reset;
     }
     return TransferPhase::Idle;
-}
-
-QString TransferLink::sysListingLine(int index, std::uint8_t value)
-{
-    return fillString(2, QLatin1Char(' '), index) + QStringLiteral(":  ") +
-           fillString(3, QLatin1Char('0'), value) + QStringLiteral("   ") + inttobin(value);
 }
 
 Outcome TransferLink::outcomeHere(Outcome::Kind kind) const

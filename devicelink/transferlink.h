@@ -106,9 +106,6 @@ public:
     // How the last transfer ended.
     const Outcome& outcome() const { return last; }
 
-    // One line of the system data listing: " 0:  016   00010000".
-    static QString sysListingLine(int index, std::uint8_t value);
-
 private:
     enum class State {
         Idle,

@@ -1,5 +1,7 @@
 #include "devicelink/transferoutcome.h"
 
+#include "configvalues/codecs.h"
+
 namespace {
 
 QString quoted(const char* phase)
@@ -100,4 +102,10 @@ InfoLine infoLine(const Outcome& o, const DeviceProfile& profile)
         return {cutShortText(o.phase), InfoColour::Red, {}};
     }
     return {};
+}
+
+QString sysListingLine(int index, std::uint8_t value)
+{
+    return fillString(2, QLatin1Char(' '), index) + QStringLiteral(":  ") +
+           fillString(3, QLatin1Char('0'), value) + QStringLiteral("   ") + inttobin(value);
 }

@@ -74,3 +74,5 @@ struct InfoLine
 QString phaseText(TransferPhase phase);
 // The one place where an outcome becomes words and a colour.
 InfoLine infoLine(const Outcome& outcome, const DeviceProfile& profile);
+// One line of the system data listing: " 0:  016   00010000".
+QString sysListingLine(int index, std::uint8_t value);

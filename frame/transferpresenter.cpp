@@ -41,7 +41,7 @@ void TransferPresenter::systemDataRead(const SysDataArray& block, int count)
 {
     QStringList listing;
     for (int i = 0; i < count; ++i)
-        listing << TransferLink::sysListingLine(i, block[i]);
+        listing << sysListingLine(i, block[i]);
     view.showSysListing(listing);
 }
 

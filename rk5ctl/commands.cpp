@@ -185,7 +185,7 @@ ExitStatus Commands::info()
                          .arg(checksum ? QStringLiteral("in Ordnung") : QStringLiteral("Fehler"));
         lines << QStringLiteral("Systemdaten:");
         for (int i = 0; i < count; ++i)
-            lines << TransferLink::sysListingLine(i, sdata[std::size_t(i)]);
+            lines << sysListingLine(i, sdata[std::size_t(i)]);
         out.data(lines.join(QLatin1Char('\n')));
     }
     if (result.status == ExitStatus::WrongDevice)

@@ -68,7 +68,7 @@ void TestTransferLink::readout()
         QCOMPARE(b.image.SDATA[i], i < sys ? b.line.device.sysData[i] : std::uint8_t(0xAA));
     QCOMPARE(b.host.listing.size(), sys);
     QCOMPARE(b.host.listing.first(),
-             TransferLink::sysListingLine(0, std::uint8_t(b.line.device.sysData[0])));
+             sysListingLine(0, std::uint8_t(b.line.device.sysData[0])));
     QCOMPARE(b.host.info, QStringLiteral("Daten erfolgreich gelesen"));
     QCOMPARE(b.host.colour, InfoColour::Black);
     QCOMPARE(b.host.refreshes, 1);

@@ -130,7 +130,7 @@ void TestEndToEnd::readout()
     QCOMPARE(int(w->image.SDATA[0]), int(profile->deviceCode));
     const QString listing = w->findChild<QPlainTextEdit*>(QStringLiteral("sysmemo"))->toPlainText();
     QCOMPARE(listing.split(QLatin1Char('\n')).size(), profile->sysDataCount);
-    QVERIFY(listing.startsWith(TransferLink::sysListingLine(0, profile->deviceCode)));
+    QVERIFY(listing.startsWith(sysListingLine(0, profile->deviceCode)));
     QVERIFY(w->findChild<QPushButton*>(QStringLiteral("LeseButton"))->isEnabled());
     QVERIFY(sim.stop());
 }

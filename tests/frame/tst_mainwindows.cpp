@@ -282,7 +282,7 @@ void TestMainWindows::readoutRefreshesHead()
     QVERIFY(t.control<QAction>("Datenempfangen1")->isEnabled());
     auto* memo = t.window->findChild<QPlainTextEdit*>(QStringLiteral("sysmemo"));
     QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')).size(), profile.sysDataCount);
-    QVERIFY(memo->toPlainText().startsWith(TransferLink::sysListingLine(0, profile.deviceCode)));
+    QVERIFY(memo->toPlainText().startsWith(sysListingLine(0, profile.deviceCode)));
     fake.takeBeeps();
 }
 
