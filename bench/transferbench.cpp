@@ -4,7 +4,9 @@
 // bare QSerialPort client runs beside it as the yardstick, twice: doing only the readout's round
 // trips on a port it holds open, and doing the readout's other steps as well (the port closed and
 // opened again, the quiet wait before the first request, the closing request and the wait for a
-// late byte after the last reply). The readout's time is split into the same steps.
+// late byte after the last reply). The readout's time is split into the same steps. Paced, each
+// transfer is set against its setup's own limit: the bytes' time at 9600 baud, plus one latency
+// period for each reply an adapter holds back.
 //   build/bench/transferbench [repetitions [setup]]
 // setup: unpaced, paced, latency16 or latency1 runs that one alone.
 #include "devicelink/qserialportline.h"
@@ -298,7 +300,7 @@ double report(const char* what, const QList<Sample>& samples, int roundTrips, do
     std::printf("%-22s %9.1f ms  %7.3f ms/round trip  tool cpu %6.3f ms/round trip", what, wall,
                 wall / roundTrips, cpu / roundTrips);
     if (lineMs > 0)
-        std::printf("  line %6.1f ms  ratio %.3f", lineMs, wall / lineMs);
+        std::printf("  limit %6.1f ms  ratio %.3f", lineMs, wall / lineMs);
     std::printf("%s\n", failed ? "  (FAILED runs)" : "");
     return wall;
 }
@@ -397,8 +399,13 @@ int main(int argc, char** argv)
             compares << runTransfer(window, *line, "MVergleich");
             progs << runTransfer(window, *line, "ProgButton");
         }
+        // Each setup against its own limit: the bytes' time on the line, and
+        // behind an adapter one latency period for each reply it holds back.
+        const auto limit = [&](double lineMs, int requests) {
+            return paced ? lineMs + requests * setup.latencyMs : 0.0;
+        };
         std::printf("%s, %d runs each, medians\n", setup.name, repetitions);
-        const double readWall = report("  readout", reads, readRequests, paced ? readLineMs : 0);
+        const double readWall = report("  readout", reads, readRequests, limit(readLineMs, readRequests));
         const double readTrips = reportSteps(reads, readRequests);
         if (!bares.isEmpty()) {
             const double bareWall = report("  bare QSerialPort", bares, readRequests, 0);
@@ -415,8 +422,8 @@ int main(int argc, char** argv)
                             return trips;
                         }()));
         }
-        report("  compare", compares, readRequests, paced ? readLineMs : 0);
-        report("  programming+verify", progs, progRequests, paced ? progLineMs : 0);
+        report("  compare", compares, readRequests, limit(readLineMs, readRequests));
+        report("  programming+verify", progs, progRequests, limit(progLineMs, progRequests));
         window.close();
     }
     return 0;
