@@ -8,7 +8,7 @@
 # to it. The runs are interleaved (empty, text, RK5E, RK5E_DE16, TLWX22, empty,
 # ...) and each ratio is taken against the yardsticks of the same round, so a
 # machine whose load changes during the runs still gives sound ratios. On a virtual X
-# display; needs xvfb and xdotool (apt-get install xvfb xdotool). Reports,
+# display; needs xvfb, xdotool and xev (apt-get install xvfb xdotool x11-utils). Reports,
 # asserts nothing.
 #   bench/startup.sh [runs]      (default 15; after scripts/build.sh; BUILD_DIR=... for another build)
 set -euo pipefail
@@ -22,7 +22,7 @@ fi
 
 export XDG_CONFIG_HOME=$(mktemp -d)
 results=$(mktemp)
-trap 'rm -rf "$XDG_CONFIG_HOME" "$results"' EXIT
+trap 'rm -rf "$XDG_CONFIG_HOME" "$results"; kill "${MAPS_PID:-}" 2>/dev/null || true' EXIT
 
 # Processor time of all threads of a process so far, in microseconds.
 cpu_us() {
@@ -34,23 +34,41 @@ cpu_us() {
     echo $((total / 1000))
 }
 
-# One start: prints "cpu-µs peak-KiB" of `program` until its window `caption` is mapped.
+# The display's map events, as they happen: xev on the root window reports each
+# top-level window mapped (MapNotify), so a start is timed at its map event,
+# not at the next poll after it.
+coproc MAPS { exec stdbuf -oL xev -root -event substructure; }
+sleep 0.2
+
+# Waits for the next top-level window to be mapped; fails after `seconds`.
+next_map() { # seconds
+    local line
+    while read -r -t "$1" line <&"${MAPS[0]}"; do
+        [[ $line == MapNotify* ]] && return 0
+    done
+    return 1
+}
+
+# One start: prints "cpu-µs peak-KiB" of `program` at the moment its first window is mapped.
 measure_once() { # program caption [argument]
     local program=$1 caption=$2 arguments=("${@:3}")
-    "$program" "${arguments[@]}" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
-    local pid=$! tries=0 starts=1
-    until xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; do
+    local pid starts=0
+    while :; do
+        "$program" "${arguments[@]}" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
+        pid=$! starts=$((starts + 1))
+        # Held at its map event while its processor time is read.
+        next_map 3 && kill -STOP "$pid" 2>/dev/null && break
         # A loaded display server now and then refuses a connection: start again.
-        if ! kill -0 "$pid" 2>/dev/null && [ "$starts" -lt 3 ]; then
-            "$program" "${arguments[@]}" >/dev/null 2>>"${STARTUP_LOG:-/dev/null}" &
-            pid=$! tries=0 starts=$((starts + 1))
-        fi
-        tries=$((tries + 1))
-        [ "$tries" -lt 1500 ] || { echo "$program: no window" >&2; kill "$pid"; return 1; }
-        sleep 0.002
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        [ "$starts" -lt 3 ] || { echo "$program: no window" >&2; return 1; }
     done
     local cpu
     cpu=$(cpu_us "$pid")
+    kill -CONT "$pid"
+    # The window that was mapped is the program's.
+    timeout 5 xdotool search --sync --onlyvisible --name "$caption" >/dev/null 2>&1 ||
+        echo "$program: the window mapped is not \"$caption\"" >&2
     # The first picture is painted well within this.
     sleep 0.5
     local peak
