@@ -55,6 +55,12 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
+    // The scroll area lays its children out again after every change of a scroll
+    // bar's range, one posted call later. The vertical bar is always shown, so its
+    // range never changes the layout; but every line changes it, and each layout
+    // repainted the frame, the bars and the window behind them: five times the
+    // line's own cost. The horizontal bar, shown as needed, keeps its connection.
+    disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int,int)), this, nullptr);
     barPaint = new QTimer(this);
     barPaint->setSingleShot(true);
     barPaint->setInterval(barPaintMs);

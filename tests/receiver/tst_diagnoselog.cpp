@@ -23,6 +23,7 @@ private Q_SLOTS:
     void longLineScrollsSideways();
     void notesDuringRun();
     void followingResumes();
+    void arrivingLinesRepaintOnlyTheLines();
     void logPastMemoryLimitSavedWhole();
     void undoAndRedo_data();
     void undoAndRedo();
@@ -51,6 +52,18 @@ struct LogFixture
         return texts;
     }
     LogView view;
+};
+
+// Counts the paint events a widget gets while it lives.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
 };
 
 QTestEventList keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list)
@@ -222,6 +235,36 @@ void TestDiagnoseLog::followingResumes()
     log->appendLine(QStringLiteral("last"));
     QVERIFY(atEnd());
     QCOMPARE(log->lines().line(log->lines().size() - 1), QStringLiteral("last"));
+}
+
+// Lines arriving while the log follows them repaint the lines, not the log's
+// frame, its bars' containers or the window behind it: at the line's full frame
+// rate those repaints cost several times the lines themselves.
+void TestDiagnoseLog::arrivingLinesRepaintOnlyTheLines()
+{
+    QWidget window;
+    window.resize(320, 140);
+    auto* view = new LogView(&window);
+    view->setGeometry(10, 10, 300, 120);
+    // A long line shows the horizontal bar, as in the diagnostic window.
+    view->appendLine(QString(300, QLatin1Char('x')));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(100);
+    PaintCounter behind(&window);
+    PaintCounter frame(view);
+    PaintCounter lines(view->viewport());
+    const int arriving = 200;
+    for (int i = 0; i < arriving; ++i) {
+        view->appendLine(QStringLiteral("line %1").arg(i));
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(100);
+    QVERIFY(lines.count > 0);
+    // The vertical bar shows the growth a few times a second, and its frame
+    // with it; never once a line.
+    QVERIFY2(behind.count < arriving / 5, qPrintable(QString::number(behind.count)));
+    QVERIFY2(frame.count < arriving / 5, qPrintable(QString::number(frame.count)));
 }
 
 void TestDiagnoseLog::logPastMemoryLimitSavedWhole()
