@@ -4,6 +4,7 @@
 #include "devicelink/qserialportline.h"
 #include "devicelink/serialline.h"
 #include "frame/mainwindowbase.h"
+#include "frame/paintpacer.h"
 #include "frame/systembeep.h"
 #include "frame/widgetstyle.h"
 #include "receiver/logview.h"
@@ -51,6 +52,9 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
     setWindowModality(Qt::ApplicationModal);
     setFont(WidgetStyle::font(WidgetStyle::Face::Default, 11));
     WidgetStyle::setBackground(this, WidgetStyle::faceGrey);
+    // Frames come faster than a screen shows them: the window paints once per
+    // display frame whatever arrived meanwhile.
+    new PaintPacer(this);
 
     line->setParent(nullptr);
     line->setObjectName(QStringLiteral("RS232"));
