@@ -94,7 +94,7 @@ listen_round() {
 }
 
 share() { echo "scale=2; 100 * $1 / ($seconds * 1000000)" | bc -l; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.2f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 results=$work/results
 printf '%d rounds of %d s at %s frames/s (after %d s of warm-up each)\n' "$rounds" "$seconds" \
