@@ -1,6 +1,7 @@
 #include "devicelink/configimage.h"
 #include "settings/devicekinds.h"
 #include "tests/support/ctlrunner.h"
+#include "tests/support/dirtypty.h"
 #include "tests/support/simprocess.h"
 #include "tests/support/testdata.h"
 
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void init();
     void transferLeavesEntry_data();
     void transferLeavesEntry();
+    void cutShortProgrammingRecorded();
     void unwritableJournalKeepsStatus();
     void listingInWords();
 
@@ -159,6 +161,40 @@ void TestRk5ctlJournal::transferLeavesEntry()
             QStringLiteral("Zelle 30: %1 → %2").arg(device[30]).arg(expected[30])));
     else
         QVERIFY(changes.isEmpty());
+}
+
+// The line lost half way through writing: the entry says the device holds an
+// unfinished configuration, as rk5ctl did.
+void TestRk5ctlJournal::cutShortProgrammingRecorded()
+{
+    ImageArray cells = randomImage();
+    cells[17] = 2; // a valid power
+    const QString receiverFile = configHome.filePath(QStringLiteral("empfaenger.e01"));
+    QVERIFY(writeEepromFile(receiverFile, cells));
+    DirtyPty line(DeviceSimulator::DeviceType::Receiver);
+    DirtyPty::Faults faults;
+    faults.hangUpAfterReplies = 21 + 33; // the system data, then 33 cells written
+    QString error;
+    QVERIFY2(line.start(faults, error), qPrintable(error));
+    const QString binding = configHome.filePath(QStringLiteral("rk5tools/ports/COM2"));
+    QVERIFY(QDir().mkpath(QFileInfo(binding).path()));
+    QVERIFY(QFile::link(line.path(), binding));
+
+    const CtlRun run = ctl({"program", receiverFile, "--port", "COM2"});
+    QFile::remove(binding);
+    QVERIFY2(run.status == 4, qPrintable(run.err));
+    const QJsonArray entries = journal();
+    QCOMPARE(entries.size(), 1);
+    const QJsonObject e = entries.first().toObject();
+    QCOMPARE(e.value("outcome").toString(), QStringLiteral("lineLost"));
+    QCOMPARE(e.value("success").toBool(), false);
+    QCOMPARE(e.value("device").toString(), QStringLiteral("receiver"));
+    QVERIFY2(e.value("outcomeText")
+                 .toString()
+                 .startsWith(QStringLiteral("!!! Verbindung zu COM2 unterbrochen !!!  "
+                                            "Programmierung abgebrochen: das Gerät enthält eine "
+                                            "unvollständige Konfiguration")),
+             qPrintable(e.value("outcomeText").toString()));
 }
 
 // A journal that cannot be written is named on standard error; the
