@@ -3,6 +3,8 @@
 #include "settings/devicekinds.h"
 
 #include <QJsonArray>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
