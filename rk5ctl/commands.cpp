@@ -4,12 +4,14 @@
 #include "configvalues/safesavefile.h"
 #include "devicelink/serialline.h"
 #include "devicelink/transferlink.h"
+#include "journal/journalfacts.h"
 #include "rk5ctl/linksession.h"
 #include "rk5ctl/portscommand.h"
 #include "rk5ctl/reporter.h"
 #include "settings/devicekinds.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -272,10 +274,12 @@ ExitStatus Commands::program()
         return programSeries(*cells);
     const TransferResult result = withKinds(session.program(*cells));
     warnAboutFirmware();
-    if (!result.ok())
-        return failed(result);
-    out.success(result.message);
-    return ExitStatus::Ok;
+    if (result.ok())
+        out.success(result.message);
+    else
+        out.failure(result.message);
+    recordProgramming(result, *cells);
+    return result.status;
 }
 
 ExitStatus Commands::programSeries(const ImageArray& cells)
@@ -296,6 +300,7 @@ ExitStatus Commands::programSeries(const ImageArray& cells)
             lastFailure = result.status;
             out.failure(QStringLiteral("Gerät %1: %2").arg(device).arg(result.message));
         }
+        recordProgramming(result, cells);
         // The port is free while devices are swapped.
         session.line().close();
         if (!askForNextDevice(QStringLiteral("%1 erfolgreich, %2 fehlgeschlagen. Nächstes Gerät "
@@ -337,35 +342,84 @@ ExitStatus Commands::verify()
     if (!cells)
         return ExitStatus::FileError;
     const TransferResult result = withKinds(session.readout());
-    if (!result.ok() && result.status != ExitStatus::ChecksumError)
-        return failed(result);
+    const DeviceProfile* profile = session.profile() ? session.profile() : requiredDevice(opt);
+    // The file as `program` would write it: refreshed, with a fresh checksum.
+    ImageArray expected = *cells;
+    if (profile) {
+        DeviceKinds::applyRefresh(*profile, expected);
+        storeChecksum(expected, *profile);
+    }
+    if (!result.ok() && result.status != ExitStatus::ChecksumError) {
+        failed(result);
+        record(JournalTransfer::Verify, result.outcome, result.message, expected, std::nullopt);
+        return result.status;
+    }
     warnAboutFirmware();
 
-    // The file as `program` would write it: refreshed, with a fresh checksum.
-    const DeviceProfile& profile = *session.profile();
-    ImageArray expected = *cells;
-    DeviceKinds::applyRefresh(profile, expected);
-    storeChecksum(expected, profile);
     const ImageArray& device = session.image.EDATA;
     int differences = 0;
     const bool onlyVersion =
-        reportVerifyDifferences(profile, device, expected, differences) && result.ok();
+        reportVerifyDifferences(*profile, device, expected, differences) && result.ok();
     if (differences > 0 && !onlyVersion) {
-        out.failure(QStringLiteral("Fehler EEPROM Verify !!!\n%1 von %2 Zellen weichen ab")
-                        .arg(differences)
-                        .arg(profile.verifyCount));
+        const QString words =
+            QStringLiteral("Fehler EEPROM Verify !!!\n%1 von %2 Zellen weichen ab")
+                .arg(differences)
+                .arg(profile->verifyCount);
+        Outcome differs;
+        differs.kind = Outcome::Kind::VerifyFailed;
+        differs.transfer = Transfer::Comparison;
+        out.failure(words);
+        record(JournalTransfer::Verify, differs, words, expected, device);
         return ExitStatus::VerifyFailed;
     }
-    if (!result.ok())
-        return failed(result);
+    if (!result.ok()) {
+        failed(result);
+        record(JournalTransfer::Verify, result.outcome, result.message, expected, device);
+        return result.status;
+    }
     // A backup read by this tool carries its version stamp; the device keeps
     // the one it was programmed with. That is no difference of configuration.
     const QString apartFrom =
         differences > 0 ? QStringLiteral(", bis auf Softwareversion und Prüfsumme") : QString();
-    out.success(QStringLiteral("Gerät und Datei stimmen überein (Zellen 0 bis %1)%2")
-                    .arg(profile.verifyCount - 1)
-                    .arg(apartFrom));
+    const QString words = QStringLiteral("Gerät und Datei stimmen überein (Zellen 0 bis %1)%2")
+                              .arg(profile->verifyCount - 1)
+                              .arg(apartFrom);
+    out.success(words);
+    record(JournalTransfer::Verify, result.outcome, words, expected, device);
     return ExitStatus::Ok;
+}
+
+// --- the journal ------------------------------------------------------------
+
+void Commands::recordProgramming(const TransferResult& result, const ImageArray& cells) const
+{
+    const DeviceProfile* profile = session.profile() ? session.profile() : requiredDevice(opt);
+    ImageArray written = cells;
+    if (profile) {
+        DeviceKinds::applyRefresh(*profile, written);
+        storeChecksum(written, *profile);
+    }
+    // Programming reads no image first: what the device held is not known.
+    record(JournalTransfer::Program, result.outcome, result.message, written, std::nullopt);
+}
+
+void Commands::record(JournalTransfer transfer, const Outcome& outcome, const QString& words,
+                      const ImageArray& cells, const std::optional<ImageArray>& previous) const
+{
+    JournalFacts facts;
+    facts.transfer = transfer;
+    facts.profile = session.profile() ? session.profile() : requiredDevice(opt);
+    facts.cells = cells;
+    if (session.systemDataRead())
+        facts.systemData = session.image.SDATA;
+    facts.outcome = outcome;
+    facts.outcomeText = words;
+    facts.port = session.line().portName();
+    facts.file = QFileInfo(opt.file).absoluteFilePath();
+    facts.previous = previous;
+    const JournalWrite written = recordTransfer(facts);
+    if (!written.ok)
+        out.failure(QStringLiteral("Journaleintrag fehlt: ") + written.cause);
 }
 
 // --- reset ------------------------------------------------------------------

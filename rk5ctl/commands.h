@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devicelink/configimage.h"
+#include "devicelink/transferoutcome.h"
+#include "journal/journalentry.h"
 #include "rk5ctl/ctloptions.h"
 #include "rk5ctl/exitstatus.h"
 
@@ -77,6 +79,13 @@ private:
     // False when the input has ended or the answer is q.
     bool askForNextDevice(const QString& question) const;
     void warnAboutFirmware() const;
+    // Appends a programming's entry to the journal: `cells` as loaded, before
+    // the refresh; the image written is recorded.
+    void recordProgramming(const TransferResult& result, const ImageArray& cells) const;
+    // Appends the transfer's entry to the journal. A journal that cannot be
+    // written is reported and changes nothing else.
+    void record(JournalTransfer transfer, const Outcome& outcome, const QString& words,
+                const ImageArray& cells, const std::optional<ImageArray>& previous) const;
 
     const CtlOptions& opt;
     LinkSession& session;

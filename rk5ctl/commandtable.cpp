@@ -2,6 +2,7 @@
 
 #include "rk5ctl/checkcommand.h"
 #include "rk5ctl/devicecommand.h"
+#include "rk5ctl/journalcommand.h"
 #include "rk5ctl/reportcommand.h"
 #include "rk5ctl/surveycommand.h"
 
@@ -22,6 +23,8 @@ const Command commands[] = {
     {"diff",    Application::Core,               runDeviceCommand},
     // The site check works on files alone and has options of its own.
     {"check",   Application::Core,               runCheckCommand},
+    // The programming journal: a file of the user's, no port.
+    {"journal", Application::Core,               runJournalCommand},
     // The reception survey paints its timeline.
     {"listen",  Application::Offscreen,          runListenCommand},
     {"survey",  Application::Offscreen,          runSurveyCommand},

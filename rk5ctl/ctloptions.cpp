@@ -36,6 +36,9 @@ Commands:
   diff A [B]      List the settings that differ between files A and B, or
                   between A as programming would write it and the device.
                   Exit status 0 when none differ, 1 when some do.
+  journal         List the programming journal: every programming and verify,
+                  of the windows and of rk5ctl, with its outcome; rk5ctl
+                  journal --help lists its options.
   check PATH...   Check one installation's files (receiver, detectors, output
                   units) against each other; rk5ctl check --help lists the rules.
   listen          Listen to the receiver's diagnostic frames as START in the

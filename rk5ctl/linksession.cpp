@@ -104,28 +104,29 @@ TransferResult LinkSession::resultOf(const Outcome& outcome, const DeviceProfile
     const InfoLine shown = infoLine(outcome, profile);
     switch (outcome.kind) {
     case Outcome::Kind::Ok:
-        return {ExitStatus::Ok, shown.text};
+        return {ExitStatus::Ok, shown.text, outcome};
     case Outcome::Kind::NoReply:
     case Outcome::Kind::LineBusy:
     case Outcome::Kind::Disturbed:
-        return {ExitStatus::NoReply, shown.text};
+        return {ExitStatus::NoReply, shown.text, outcome};
     case Outcome::Kind::EchoRefused:
         return {ExitStatus::EchoFailed,
-                shown.text + QStringLiteral("\nDas Echo bestätigt den geschriebenen Wert nicht.")};
+                shown.text + QStringLiteral("\nDas Echo bestätigt den geschriebenen Wert nicht."),
+                outcome};
     case Outcome::Kind::WrongDevice:
-        return {ExitStatus::WrongDevice, shown.text};
+        return {ExitStatus::WrongDevice, shown.text, outcome};
     case Outcome::Kind::VerifyFailed:
-        return {ExitStatus::VerifyFailed, shown.text};
+        return {ExitStatus::VerifyFailed, shown.text, outcome};
     case Outcome::Kind::ChecksumError:
-        return {ExitStatus::ChecksumError, shown.text};
+        return {ExitStatus::ChecksumError, shown.text, outcome};
     case Outcome::Kind::PortFailed:
     case Outcome::Kind::LineLost:
         // The port did not open, or went away: its message, then the cause.
-        return {ExitStatus::PortError, shown.text + QLatin1Char('\n') + shown.detail};
+        return {ExitStatus::PortError, shown.text + QLatin1Char('\n') + shown.detail, outcome};
     case Outcome::Kind::Interrupted:
-        return {ExitStatus::Interrupted, shown.text};
+        return {ExitStatus::Interrupted, shown.text, outcome};
     }
-    return {ExitStatus::NoReply, shown.text};
+    return {ExitStatus::NoReply, shown.text, outcome};
 }
 
 void LinkSession::cancel()

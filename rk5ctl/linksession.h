@@ -18,6 +18,7 @@ struct TransferResult
 {
     ExitStatus status = ExitStatus::Ok;
     QString message;
+    Outcome outcome; // how the transfer ended, for the journal
     bool ok() const { return status == ExitStatus::Ok; }
 };
 
@@ -37,6 +38,8 @@ public:
     SerialLine& line() const { return *serial; }
     // The device's profile once known (given, or found by a transfer).
     const DeviceProfile* profile() const { return known; }
+    // Whether the last transfer read a system data block (image.SDATA holds it).
+    bool systemDataRead() const { return systemDataSeen; }
     // Keeps the device found so far for all later transfers (series programming).
     void lockDevice() { locked = known != nullptr; }
 

@@ -144,8 +144,8 @@ ExitStatus Commands::diff()
             return failed(result);
         warnAboutFirmware();
         if (profile && profile != session.profile())
-            return failed(
-                withKinds({ExitStatus::WrongDevice, QString::fromUtf8(profile->wrongDeviceText)}));
+            return failed(withKinds(
+                {ExitStatus::WrongDevice, QString::fromUtf8(profile->wrongDeviceText), {}}));
         profile = session.profile();
         b = session.image.EDATA;
         nameB = session.line().portName();
@@ -329,6 +329,7 @@ ExitStatus Commands::programValueSeries(const DeviceProfile& profile, const Imag
             out.success(line);
         else
             out.failure(line);
+        recordProgramming(result, deviceCells);
         // A failed device keeps its value: the next one connected gets it again.
         if (result.ok()) {
             if (value == plan.to) {

@@ -45,16 +45,17 @@ help_options() {
 sorted() { tr ' ' '\n' | grep -v '^$' | sort -u | tr '\n' ' ' | sed 's/ $//'; }
 
 # Commands.
-expect "every command" "check diff info listen ports program read report reset show survey verify" \
+expect "every command" "check diff info journal listen ports program read report reset show survey verify" \
     rk5ctl ""
 expect "commands by prefix" "read report reset" rk5ctl re
 expect "command after an option" "info" rk5ctl --port COM3 in
 
 # Options per command, and the same set as the command's own --help lists
-# (listen, survey, check and report have their own; the others share rk5ctl's).
+# (listen, survey, check, report and journal have their own; the others share
+# rk5ctl's).
 expect "program's options" "--series --set" rk5ctl program x.e01 --se
 expect "show's --json is no file option" "--json" rk5ctl show --js
-for command in check listen survey report; do
+for command in check listen survey report journal; do
     want=$(QT_QPA_PLATFORM=offscreen "$ctl" "$command" --help | help_options)
     expect "$command's options as its --help" "$want" rk5ctl "$command" -
 done
@@ -71,6 +72,7 @@ else
     echo "FAIL: the commands' options '$got' are not rk5ctl --help's '$want'"
 fi
 expect "device kinds" "detector" rk5ctl info --device d
+expect "the journal's device kinds" "outputunit" rk5ctl journal --since 2026-12-01 --kind o
 
 # Files by what each argument takes.
 work=$(mktemp -d)

@@ -38,6 +38,7 @@ void TestRk5ctlMessages::refusalsInGerman_data()
     const QString report = QStringLiteral("rk5ctl report --help nennt die Optionen.");
     const QString listen = QStringLiteral("rk5ctl listen --help nennt die Optionen.");
     const QString survey = QStringLiteral("rk5ctl survey --help nennt die Optionen.");
+    const QString journal = QStringLiteral("rk5ctl journal --help nennt die Optionen.");
     QTest::newRow("no command") << QStringList{} << "rk5ctl: kein Befehl angegeben" << main;
     QTest::newRow("unknown command")
         << QStringList{"flash"} << "rk5ctl: unbekannter Befehl: flash" << main;
@@ -71,6 +72,13 @@ void TestRk5ctlMessages::refusalsInGerman_data()
         << "rk5ctl: --only-log: '40' ist keine Liste von Meldern 1..32" << listen;
     QTest::newRow("survey without a value") << QStringList{"survey", "x.log", "--timeline"}
                                             << "rk5ctl: --timeline braucht einen Wert" << survey;
+    QTest::newRow("journal's date not as YYYY-MM-DD")
+        << QStringList{"journal", "--since", "18.12.2026"}
+        << "rk5ctl: --since braucht ein Datum JJJJ-MM-TT: 18.12.2026" << journal;
+    QTest::newRow("journal's device kind")
+        << QStringList{"journal", "--kind", "sensor"}
+        << "rk5ctl: unbekanntes Gerät: sensor (eines von receiver, outputunit, detector)"
+        << journal;
 }
 
 // Every refusal names its reason in German and where the help is: the command's

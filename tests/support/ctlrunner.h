@@ -2,7 +2,8 @@
 
 // Runs rk5ctl for the tests that drive it as a separate program: with
 // XDG_CONFIG_HOME pointing at the test's configuration folder, so its port
-// bindings and settings are the test's own.
+// bindings and settings are the test's own, and XDG_DATA_HOME at a folder in
+// it, so its journal is the test's own too (ctlDataHome).
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,6 +20,12 @@ struct CtlRun
     QString err;
 };
 
+// Where rk5ctl run by startCtl or runCtl keeps its data (the journal).
+inline QString ctlDataHome(const QString& configHome)
+{
+    return configHome + QStringLiteral("/data");
+}
+
 // Starts rk5ctl (program) with the given arguments; parent owns the process.
 inline QProcess* startCtl(const QString& program, const QString& configHome,
                           const QStringList& arguments, QObject* parent = nullptr)
@@ -26,6 +33,7 @@ inline QProcess* startCtl(const QString& program, const QString& configHome,
     auto* process = new QProcess(parent);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), ctlDataHome(configHome));
     process->setProcessEnvironment(env);
     process->start(program, arguments);
     return process;
