@@ -4,6 +4,7 @@
 #include "rk5ctl/devicecommand.h"
 #include "rk5ctl/reportcommand.h"
 #include "rk5ctl/surveycommand.h"
+#include "rk5ctl/walkcommand.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -25,6 +26,8 @@ const Command commands[] = {
     // The reception survey paints its timeline.
     {"listen",  Application::Offscreen,          runListenCommand},
     {"survey",  Application::Offscreen,          runSurveyCommand},
+    // The walk test listens as listen does, and paints nothing.
+    {"walktest", Application::Core,              runWalkCommand},
     // The site documentation needs fonts.
     {"report",  Application::OffscreenByDefault, runReportCommand},
 };

@@ -3,6 +3,7 @@
 #include "walktest/walktext.h"
 
 #include <QJsonArray>
+#include <cstdlib>
 
 namespace Walk {
 
@@ -12,8 +13,14 @@ QJsonValue timeValue(const QDateTime& at)
 {
     if (!at.isValid())
         return QJsonValue::Null;
-    // With the offset: a reader elsewhere gets the moment, not only the wall clock.
-    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate);
+    // The wall clock with its offset, "+00:00" too: a reader elsewhere gets the
+    // moment, and sees that the time is the site's local one.
+    const int offset = at.offsetFromUtc() / 60;
+    return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QStringLiteral("%1%2:%3")
+               .arg(QChar(offset < 0 ? u'-' : u'+'))
+               .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+               .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
 }
 
 QJsonObject detectorJson(const DetectorRecord& r)

@@ -72,7 +72,12 @@ std::optional<Plan> planOf(const SiteCheck::Site& site, QString& why)
 
 std::optional<Plan> planOfFolder(const QString& folder, QString& why)
 {
-    return planOf(SiteCheck::loadFolder(folder), why);
+    const SiteCheck::Site site = SiteCheck::loadFolder(folder);
+    auto plan = planOf(site, why);
+    // A folder that could not be listed is named by its failure already.
+    if (!plan && !(site.files.empty() && !site.failures.empty()))
+        why = QStringLiteral("%1: %2").arg(folder, why);
+    return plan;
 }
 
 } // namespace Walk

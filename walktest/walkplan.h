@@ -39,7 +39,7 @@ struct Plan
 // without a file of its address counts with all four inputs; of two files with
 // one address the first (by name) counts.
 std::optional<Plan> planOf(const SiteCheck::Site& site, QString& why);
-// The site folder loaded and planned.
+// The site folder loaded and planned; the reason names the folder.
 std::optional<Plan> planOfFolder(const QString& folder, QString& why);
 
 } // namespace Walk

@@ -72,12 +72,14 @@ QString listText(const WalkRecord& record)
         for (int k = 1; k <= inputCount; ++k) {
             const InputRecord& input = r.inputs[std::size_t(k)];
             if (input.expected)
-                line += QStringLiteral("  E%1 [%2]").arg(k).arg(input.triggered() ? u'x' : u' ');
+                line += QStringLiteral("  E%1 [%2]").arg(k).arg(QChar(input.triggered() ? u'x' : u' '));
             else
                 line += QStringLiteral("        ");
         }
         if (r.file.isEmpty())
             line += QStringLiteral("  (%1)").arg(withoutFileText());
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
         text += line + QLatin1Char('\n');
     }
     return text + missingLine(record) + hintLines(record);

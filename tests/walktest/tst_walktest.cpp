@@ -7,6 +7,7 @@
 #include "walktest/walktext.h"
 
 #include <QJsonArray>
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace Walk;
@@ -252,7 +253,8 @@ void TestWalkTest::json()
     Plan plan = smallPlan();
     plan.receiverFile = QStringLiteral("empfaenger.e01");
     WalkRecord record(plan);
-    record.runStarted(nine);
+    // A site an hour east of UTC.
+    record.runStarted(QDateTime(nine.date(), nine.time(), QTimeZone(3600)));
     record.report(1, 0, 0, 0, nine.addSecs(1));
     record.report(1, 2, 33, 44, nine.addSecs(2));
     record.report(6, 0, 0, 0, nine.addSecs(3));
@@ -261,13 +263,8 @@ void TestWalkTest::json()
 
     const QJsonObject run = json[QStringLiteral("run")].toObject();
     QCOMPARE(run[QStringLiteral("port")].toString(), QStringLiteral("COM3"));
-    // Local time with its offset.
-    const QString start = run[QStringLiteral("start")].toString();
-    QVERIFY2(QRegularExpression(QStringLiteral("^2026-12-18T09:00:00([+-]\\d\\d:\\d\\d|Z)$"))
-                 .match(start)
-                 .hasMatch(),
-             qPrintable(start));
-    QCOMPARE(QDateTime::fromString(start, Qt::ISODate), nine);
+    // The wall clock with its offset.
+    QCOMPARE(run[QStringLiteral("start")].toString(), QStringLiteral("2026-12-18T09:00:00+01:00"));
 
     const QJsonArray detectors = json[QStringLiteral("detectors")].toArray();
     QCOMPARE(detectors.size(), 3);
