@@ -232,6 +232,7 @@ if [[ " ${programs[*]} " == *" rk5ctl "* ]]; then
     run_help rk5ctl --duration listen
     run_help rk5ctl --timeline survey
     run_help rk5ctl --title report
+    run_help rk5ctl --site walktest
 fi
 
 size=$(stat -c %s "$deb")
