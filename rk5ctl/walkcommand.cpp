@@ -36,7 +36,10 @@ public:
 #endif
     }
 
-    void start() { draw(); }
+    void start()
+    {
+        draw();
+    }
 
     void tell(const Walk::Trigger& trigger)
     {
@@ -67,8 +70,7 @@ private:
 
 int runWalkCommand(const CommandLine& line)
 {
-    const CheckedLine<WalkOptions> checked =
-        checkWalkArguments(parseWalkArguments(line.arguments));
+    const CheckedLine<WalkOptions> checked = checkWalkArguments(parseWalkArguments(line.arguments));
     if (checked.outcome == CheckOutcome::ShowHelp) {
         print(stdout, checked.text);
         return exitCode(ExitStatus::Ok);

@@ -43,8 +43,10 @@ QJsonObject detectorJson(const DetectorRecord& r)
         i[QStringLiteral("triggered")] = input.triggered();
         i[QStringLiteral("first")] = timeValue(input.first);
         i[QStringLiteral("count")] = input.count;
-        i[QStringLiteral("a1")] = input.triggered() ? QJsonValue(qint64(input.a1)) : QJsonValue::Null;
-        i[QStringLiteral("a2")] = input.triggered() ? QJsonValue(qint64(input.a2)) : QJsonValue::Null;
+        i[QStringLiteral("a1")] =
+            input.triggered() ? QJsonValue(qint64(input.a1)) : QJsonValue::Null;
+        i[QStringLiteral("a2")] =
+            input.triggered() ? QJsonValue(qint64(input.a2)) : QJsonValue::Null;
         inputs.append(i);
     }
     o[QStringLiteral("inputs")] = inputs;

@@ -15,8 +15,9 @@ int PlannedDetector::expectedInputs() const
 
 const PlannedDetector* Plan::find(int address) const
 {
-    const auto it = std::find_if(detectors.begin(), detectors.end(),
-                                 [address](const PlannedDetector& d) { return d.address == address; });
+    const auto it =
+        std::find_if(detectors.begin(), detectors.end(),
+                     [address](const PlannedDetector& d) { return d.address == address; });
     return it == detectors.end() ? nullptr : &*it;
 }
 
@@ -32,19 +33,19 @@ std::optional<Plan> planOf(const SiteCheck::Site& site, QString& why)
 {
     const int receivers = site.count(DeviceKind::Receiver);
     if (receivers != 1) {
-        why = receivers == 0 ? QStringLiteral("keine Empfänger-Datei (.e01)")
-                             : QStringLiteral("%1 Empfänger-Dateien (.e01), erwartet genau eine")
-                                   .arg(receivers);
+        why =
+            receivers == 0
+                ? QStringLiteral("keine Empfänger-Datei (.e01)")
+                : QStringLiteral("%1 Empfänger-Dateien (.e01), erwartet genau eine").arg(receivers);
         // A folder that could not be listed says why.
         if (receivers == 0 && site.files.empty() && !site.failures.empty())
             why = QStringLiteral("%1: %2").arg(site.failures.front().label,
                                                site.failures.front().why);
         return std::nullopt;
     }
-    const auto receiver = std::find_if(site.files.begin(), site.files.end(),
-                                       [](const SiteCheck::SiteFile& f) {
-                                           return f.kind == DeviceKind::Receiver;
-                                       });
+    const auto receiver =
+        std::find_if(site.files.begin(), site.files.end(),
+                     [](const SiteCheck::SiteFile& f) { return f.kind == DeviceKind::Receiver; });
     Plan plan;
     plan.receiverFile = receiver->label;
     for (int n = 1; n <= Diag::detectorCount; ++n) {
@@ -52,11 +53,11 @@ std::optional<Plan> planOf(const SiteCheck::Site& site, QString& why)
             continue;
         PlannedDetector planned;
         planned.address = n;
-        const auto own = std::find_if(site.files.begin(), site.files.end(),
-                                      [n](const SiteCheck::SiteFile& f) {
-                                          return f.kind == DeviceKind::Detector &&
-                                                 f.image[DetectorSettings::addressCell] == n;
-                                      });
+        const auto own =
+            std::find_if(site.files.begin(), site.files.end(), [n](const SiteCheck::SiteFile& f) {
+                return f.kind == DeviceKind::Detector &&
+                       f.image[DetectorSettings::addressCell] == n;
+            });
         if (own == site.files.end()) {
             planned.inputs.fill(true);
             planned.inputs[0] = false;

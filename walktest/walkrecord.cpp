@@ -83,7 +83,8 @@ int WalkRecord::triggeredInputs() const
     int sum = 0;
     for (const auto& [address, r] : records)
         for (int k = 1; k <= inputCount; ++k)
-            sum += r.inputs[std::size_t(k)].expected && r.inputs[std::size_t(k)].triggered() ? 1 : 0;
+            sum +=
+                r.inputs[std::size_t(k)].expected && r.inputs[std::size_t(k)].triggered() ? 1 : 0;
     return sum;
 }
 

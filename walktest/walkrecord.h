@@ -22,8 +22,8 @@ namespace Walk {
 struct InputRecord
 {
     bool expected = false;
-    int count = 0;     // changes heard
-    QDateTime first;   // the first change
+    int count = 0;        // changes heard
+    QDateTime first;      // the first change
     std::uint32_t a1 = 0; // of the report with the first change
     std::uint32_t a2 = 0;
 
@@ -33,10 +33,10 @@ struct InputRecord
 struct DetectorRecord
 {
     int address = 0;
-    bool expected = false;  // in the receiver's presence list
-    QString file;           // expected: its configuration file, empty for none
-    QDateTime firstHeard;   // invalid: not heard in this run
-    std::uint8_t bits = 0;  // the inputs of its latest report, bit 0 = input 1
+    bool expected = false; // in the receiver's presence list
+    QString file;          // expected: its configuration file, empty for none
+    QDateTime firstHeard;  // invalid: not heard in this run
+    std::uint8_t bits = 0; // the inputs of its latest report, bit 0 = input 1
     std::array<InputRecord, inputCount + 1> inputs{}; // index 1..4
 };
 

@@ -72,7 +72,8 @@ QString listText(const WalkRecord& record)
         for (int k = 1; k <= inputCount; ++k) {
             const InputRecord& input = r.inputs[std::size_t(k)];
             if (input.expected)
-                line += QStringLiteral("  E%1 [%2]").arg(k).arg(QChar(input.triggered() ? u'x' : u' '));
+                line +=
+                    QStringLiteral("  E%1 [%2]").arg(k).arg(QChar(input.triggered() ? u'x' : u' '));
             else
                 line += QStringLiteral("        ");
         }

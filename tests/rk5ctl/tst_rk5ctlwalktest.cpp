@@ -52,6 +52,7 @@ private Q_SLOTS:
     void walk();
     void endedDuringTheWalk_data();
     void endedDuringTheWalk();
+    void simulatedWalkLeavesOneOut();
 
 private:
     QString writeScript(const QString& name, const QByteArray& text);
@@ -118,7 +119,8 @@ void TestCtlWalkTest::walk_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("missing");
     QTest::newRow("every input triggered ends by itself")
-        << baselines + walkToTwo + lastInput + "wait 30000\n" << 0 << "";
+        << baselines + walkToTwo + lastInput + "wait 30000\n"
+        << 0 << "";
     QTest::newRow("one missing at the end of the duration")
         << baselines + walkToTwo << 10 << "Melder 3 Eingang 1";
 }
@@ -194,6 +196,28 @@ void TestCtlWalkTest::endedDuringTheWalk()
     // The record is written however the run ended.
     QCOMPARE(jsonFile(json)["summary"].toObject()["missing"].toInt(), 4);
     QVERIFY(!jsonFile(json)["run"].toObject()["end"].isNull());
+}
+
+// rk5sim walks the same site and leaves its last input out: the walk test
+// names that one, and the receiver holds the site's presence list.
+void TestCtlWalkTest::simulatedWalkLeavesOneOut()
+{
+    SimProcess sim(configHome.path(), QStringLiteral("COM1"),
+                   {QStringLiteral("--site"), site, QStringLiteral("--walk")});
+    QVERIFY2(sim.started(), sim.errors().constData());
+    const QString json = path("simulated.json");
+    const CtlRun run = ctl({"walktest", "--site", site, "--duration", "6s", "--json", json});
+    QCOMPARE(run.status, 10);
+    const QJsonObject summary = jsonFile(json)["summary"].toObject();
+    QCOMPARE(summary["triggered"].toInt(), 3);
+    QCOMPARE(summary["missingInputs"].toArray()[0].toObject()["name"].toString(),
+             QStringLiteral("Melder 3 Eingang 1"));
+    QVERIFY(jsonFile(json)["unexpected"].toArray().isEmpty());
+
+    const CtlRun shown = ctl({"show", "--port", "COM1"});
+    QCOMPARE(shown.status, 0);
+    QVERIFY2(shown.out.contains(QStringLiteral("Anwesenheitsliste: Melder 3: erwartet")),
+             qPrintable(shown.out));
 }
 
 QTEST_GUILESS_MAIN(TestCtlWalkTest)

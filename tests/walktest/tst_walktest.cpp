@@ -50,8 +50,10 @@ QString countsText(const WalkRecord& record)
     for (const auto& [address, r] : record.detectors())
         for (int k = 1; k <= inputCount; ++k)
             if (r.inputs[std::size_t(k)].count > 0)
-                parts << QStringLiteral("%1.%2=%3").arg(address).arg(k).arg(
-                             r.inputs[std::size_t(k)].count);
+                parts << QStringLiteral("%1.%2=%3")
+                             .arg(address)
+                             .arg(k)
+                             .arg(r.inputs[std::size_t(k)].count);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -87,8 +89,7 @@ void TestWalkTest::plan_data()
     QTest::newRow("fixture") << QStringList{} << "1:12 2:1 3:1";
     QTest::newRow("inputs switched on in the file")
         << QStringList{"melder02.m01:32=12"} << "1:12 2:34 3:1";
-    QTest::newRow("detector without a file")
-        << QStringList{"-melder03.m01"} << "1:12 2:1 3:1234-";
+    QTest::newRow("detector without a file") << QStringList{"-melder03.m01"} << "1:12 2:1 3:1234-";
     QTest::newRow("file of a detector not in the presence list")
         << QStringList{"empfaenger.e01:32=5"} << "1:12 3:1";
     QTest::newRow("matched by address, not by name")
@@ -142,25 +143,30 @@ void TestWalkTest::triggers_data()
     QTest::addColumn<QList<int>>("unexpected");
 
     const QString none = QStringLiteral("1.1 1.2 2.3 4.1 4.2 4.3 4.4");
-    QTest::newRow("first report sets the baseline only")
-        << "1:3 2:4" << "" << none << QList<int>{};
-    QTest::newRow("a change triggers")
-        << "1:0 1:1" << "1.1=1" << "1.2 2.3 4.1 4.2 4.3 4.4" << QList<int>{};
-    QTest::newRow("back again counts again")
-        << "1:0 1:1 1:1 1:0" << "1.1=2" << "1.2 2.3 4.1 4.2 4.3 4.4" << QList<int>{};
-    QTest::newRow("two inputs in one report")
-        << "1:1 1:2" << "1.1=1 1.2=1" << "2.3 4.1 4.2 4.3 4.4" << QList<int>{};
-    QTest::newRow("another detector's report is no baseline")
-        << "1:0 2:1 2:1" << "" << none << QList<int>{};
+    QTest::newRow("first report sets the baseline only") << "1:3 2:4"
+                                                         << "" << none << QList<int>{};
+    QTest::newRow("a change triggers") << "1:0 1:1"
+                                       << "1.1=1"
+                                       << "1.2 2.3 4.1 4.2 4.3 4.4" << QList<int>{};
+    QTest::newRow("back again counts again") << "1:0 1:1 1:1 1:0"
+                                             << "1.1=2"
+                                             << "1.2 2.3 4.1 4.2 4.3 4.4" << QList<int>{};
+    QTest::newRow("two inputs in one report") << "1:1 1:2"
+                                              << "1.1=1 1.2=1"
+                                              << "2.3 4.1 4.2 4.3 4.4" << QList<int>{};
+    QTest::newRow("another detector's report is no baseline") << "1:0 2:1 2:1"
+                                                              << "" << none << QList<int>{};
     QTest::newRow("an input not expected is counted, not missing")
-        << "2:0 2:1" << "2.1=1" << none << QList<int>{};
+        << "2:0 2:1"
+        << "2.1=1" << none << QList<int>{};
     QTest::newRow("detector without a file: all four")
-        << "4:0 4:15 1:0 1:3 2:0 2:4" << "1.1=1 1.2=1 2.3=1 4.1=1 4.2=1 4.3=1 4.4=1" << ""
-        << QList<int>{};
-    QTest::newRow("detector not expected is a Hinweis")
-        << "7:0 7:8 9:1" << "7.4=1" << none << QList<int>{7, 9};
-    QTest::newRow("bits beyond the four inputs are ignored")
-        << "1:0 1:240" << "" << none << QList<int>{};
+        << "4:0 4:15 1:0 1:3 2:0 2:4"
+        << "1.1=1 1.2=1 2.3=1 4.1=1 4.2=1 4.3=1 4.4=1"
+        << "" << QList<int>{};
+    QTest::newRow("detector not expected is a Hinweis") << "7:0 7:8 9:1"
+                                                        << "7.4=1" << none << QList<int>{7, 9};
+    QTest::newRow("bits beyond the four inputs are ignored") << "1:0 1:240"
+                                                             << "" << none << QList<int>{};
 }
 
 void TestWalkTest::triggers()
@@ -207,8 +213,10 @@ void TestWalkTest::firstTriggerKeepsTimeAndAnalogValues()
     QVERIFY(heard[0].first && heard[0].detector == 1 && heard[0].input == 1);
     QVERIFY(!heard[1].first && heard[1].at == nine.addSecs(3));
     QVERIFY(heard[2].detector == 8 && heard[2].input == 0);
-    QCOMPARE(triggerLine(record, heard[0]), QStringLiteral("09:00:02  Melder 1 Eingang 1 ausgelöst, 1 von 7"));
-    QCOMPARE(triggerLine(record, heard[1]), QStringLiteral("09:00:03  Melder 1 Eingang 1 ausgelöst (2. Mal)"));
+    QCOMPARE(triggerLine(record, heard[0]),
+             QStringLiteral("09:00:02  Melder 1 Eingang 1 ausgelöst, 1 von 7"));
+    QCOMPARE(triggerLine(record, heard[1]),
+             QStringLiteral("09:00:03  Melder 1 Eingang 1 ausgelöst (2. Mal)"));
     QVERIFY(triggerLine(record, heard[2]).contains(QStringLiteral("Hinweis: Melder 8")));
 }
 
@@ -268,7 +276,8 @@ void TestWalkTest::json()
 
     const QJsonArray detectors = json[QStringLiteral("detectors")].toArray();
     QCOMPARE(detectors.size(), 3);
-    const QJsonObject second = detectors[0].toObject()[QStringLiteral("inputs")].toArray()[1].toObject();
+    const QJsonObject second =
+        detectors[0].toObject()[QStringLiteral("inputs")].toArray()[1].toObject();
     QCOMPARE(second[QStringLiteral("expected")].toBool(), true);
     QCOMPARE(second[QStringLiteral("triggered")].toBool(), true);
     QCOMPARE(second[QStringLiteral("count")].toInt(), 1);
@@ -287,7 +296,9 @@ void TestWalkTest::json()
     QCOMPARE(summary[QStringLiteral("expectedInputs")].toInt(), 7);
     QCOMPARE(summary[QStringLiteral("triggered")].toInt(), 1);
     QCOMPARE(summary[QStringLiteral("missing")].toInt(), 6);
-    QCOMPARE(summary[QStringLiteral("missingInputs")].toArray()[0].toObject()[QStringLiteral("name")]
+    QCOMPARE(summary[QStringLiteral("missingInputs")]
+                 .toArray()[0]
+                 .toObject()[QStringLiteral("name")]
                  .toString(),
              QStringLiteral("Melder 1 Eingang 1"));
 }
