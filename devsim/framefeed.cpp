@@ -241,3 +241,33 @@ std::optional<FrameFeed::Step> SiteFeed::next()
     const int a1 = 100 + detector + int(random() % 5);
     return Step{pause, frame({2, 0, detector, int(random() % 16 == 0 ? 1 : 0), a1, 255 - a1, 0})};
 }
+
+WalkFeed::WalkFeed(QList<int> detectors, QList<Input> inputs, std::chrono::microseconds pace)
+{
+    const auto report = [](int detector, int bits) {
+        return frame({2, 0, detector, bits, 100 + detector, 200 - detector, 0});
+    };
+    for (const int n : std::as_const(detectors))
+        steps.push_back({std::chrono::microseconds(0), report(n, 0)});
+    if (!inputs.isEmpty())
+        inputs.removeLast();
+    for (const Input& in : std::as_const(inputs)) {
+        steps.push_back({pace, report(in.detector, 1 << (in.input - 1))});
+        steps.push_back({pace, report(in.detector, 0)});
+    }
+}
+
+std::optional<FrameFeed::Step> WalkFeed::next()
+{
+    if (position >= steps.size())
+        return std::nullopt;
+    return steps.at(position++);
+}
+
+std::chrono::microseconds WalkFeed::paceFor(qsizetype inputs)
+{
+    const microseconds most = milliseconds(400);
+    if (inputs <= 0)
+        return most;
+    return std::min<microseconds>(most, microseconds(seconds(20)) / (2 * inputs));
+}

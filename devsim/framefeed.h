@@ -122,6 +122,33 @@ private:
     bool started = false;
 };
 
+// A walk through a site: each detector's report with no input set (the
+// listener's baseline), then one input after the other switched on and, a
+// pause later, off again, each in its detector's report; the last input of the
+// list is left out, as a walk that missed one. Then the feed ends.
+class WalkFeed : public FrameFeed
+{
+public:
+    struct Input
+    {
+        int detector = 0; // 1..32
+        int input = 0;    // 1..4
+    };
+
+    // `detectors`: every detector of the site; `inputs`: those to trigger, in order.
+    WalkFeed(QList<int> detectors, QList<Input> inputs, std::chrono::microseconds pace);
+
+    std::optional<Step> next() override;
+    void restart() override { position = 0; }
+
+    // The pace that walks `inputs` in about twenty seconds, at most 400 ms a step.
+    static std::chrono::microseconds paceFor(qsizetype inputs);
+
+private:
+    QList<Step> steps;
+    qsizetype position = 0;
+};
+
 // Another feed with its pauses shortened by a factor: hours of traffic in minutes.
 class ScaledFeed : public FrameFeed
 {

@@ -8,6 +8,8 @@
 #include "devsim/framefeed.h"
 #include "devsim/portbinding.h"
 #include "generated/projectversion.h"
+#include "sitecheck/sitefiles.h"
+#include "walktest/walkplan.h"
 
 #include "devsim/pseudoterminal.h"
 #include "devsim/simoptions.h"
@@ -72,19 +74,57 @@ void configureSite(DeviceSimulator& device, double interval, const QList<int>& d
     device.fixChecksum();
 }
 
-// The frame stream the options ask for; nullptr for none, or on failure with `error` set.
-std::unique_ptr<FrameFeed> makeUnscaledFeed(const SimOptions& options, QString& error);
-
-std::unique_ptr<FrameFeed> makeFeed(const SimOptions& options, QString& error)
+// A walk through the site in `folder`: its detectors' inputs as the walk test
+// plans them. The receiver takes the site's configuration unless `keepEeprom`.
+// Nothing, with `error` set, for a folder that is no site.
+std::unique_ptr<FrameFeed> makeWalkFeed(const QString& folder, DeviceSimulator& device,
+                                        bool keepEeprom, QString& error)
 {
-    std::unique_ptr<FrameFeed> feed = makeUnscaledFeed(options, error);
+    const SiteCheck::Site site = SiteCheck::loadFolder(folder);
+    QString why;
+    const std::optional<Walk::Plan> plan = Walk::planOf(site, why);
+    if (!plan) {
+        error = QStringLiteral("--site %1: %2").arg(folder, why);
+        return nullptr;
+    }
+    if (!keepEeprom) {
+        // As programmed: the file's settings with their checksum.
+        for (const SiteCheck::SiteFile& file : site.files)
+            if (file.kind == DeviceKind::Receiver)
+                device.eeprom = file.image;
+        device.fixChecksum();
+    }
+    QList<int> detectors;
+    QList<WalkFeed::Input> inputs;
+    for (const Walk::PlannedDetector& d : plan->detectors) {
+        detectors << d.address;
+        for (int k = 1; k <= Walk::inputCount; ++k)
+            if (d.inputs[std::size_t(k)])
+                inputs.push_back({d.address, k});
+    }
+    const auto pace = WalkFeed::paceFor(inputs.size());
+    return std::make_unique<WalkFeed>(detectors, inputs, pace);
+}
+
+// The frame stream the options ask for; nullptr for none, or on failure with
+// `error` set. A walk sets the receiver up for its site.
+std::unique_ptr<FrameFeed> makeUnscaledFeed(const SimOptions& options, DeviceSimulator& device,
+                                            QString& error);
+
+std::unique_ptr<FrameFeed> makeFeed(const SimOptions& options, DeviceSimulator& device,
+                                    QString& error)
+{
+    std::unique_ptr<FrameFeed> feed = makeUnscaledFeed(options, device, error);
     if (feed && options.timeScale != 1)
         return std::make_unique<ScaledFeed>(std::move(feed), options.timeScale);
     return feed;
 }
 
-std::unique_ptr<FrameFeed> makeUnscaledFeed(const SimOptions& options, QString& error)
+std::unique_ptr<FrameFeed> makeUnscaledFeed(const SimOptions& options, DeviceSimulator& device,
+                                            QString& error)
 {
+    if (!options.walkSite.isEmpty())
+        return makeWalkFeed(options.walkSite, device, !options.eepromFile.isEmpty(), error);
     if (options.siteInterval)
         return std::make_unique<SiteFeed>(
             std::chrono::microseconds(qint64(*options.siteInterval * 1e6)), options.detectors);
@@ -145,13 +185,13 @@ int main(int argc, char* argv[])
     if (options.eepromFile.isEmpty() && options.siteInterval &&
         device.type() == DeviceSimulator::DeviceType::Receiver)
         configureSite(device, *options.siteInterval, options.detectors);
-    if (options.badChecksum)
-        device.spoilChecksum();
-    const std::unique_ptr<FrameFeed> feed = makeFeed(options, error);
+    const std::unique_ptr<FrameFeed> feed = makeFeed(options, device, error);
     if (!error.isEmpty()) {
         fail(error);
         return 1;
     }
+    if (options.badChecksum)
+        device.spoilChecksum();
 
     // From here on an exit signal waits for the loop, which cleans up.
     const sigset_t waitMask = ExitSignals::install();

@@ -44,6 +44,9 @@ const QString description =
                    "hours of a site (intervals, jitter, a detector silent for 15 minutes,\n"
                    "an error that begins and ends, a reset) in one minute.\n"
                    "\n"
+                   "A walk test: --site anlage/ --walk triggers the inputs of the site's\n"
+                   "detectors one after another, leaving one out, for rk5ctl walktest.\n"
+                   "\n"
                    "A short name finds an installed script: --frames demo plays\n"
                    "/usr/share/rk5tools/frames/demo.frames.\n"
                    "\n"
@@ -114,13 +117,20 @@ const Option optionTable[] = {
      "about every this many seconds (0.1 to 86400), each at its own interval (up to 45 % "
      "longer) with 10 % jitter. In cycles of 100 intervals the last detector is silent from "
      "interval 30 to 45, the first is in error from 60 to 65, and the receiver is reset at "
-     "80."},
+     "80. With --walk: the folder of the site's configuration files instead."},
+    {"walk", nullptr,
+     "With --site FOLDER: play a walk test through that site. The receiver takes the "
+     "site's .e01 (unless --eeprom); each detector in its presence list reports once, "
+     "then one input after the other that the detector's .m01 uses (all four without "
+     "one) is switched on and off again, all in well under a minute; the last input is "
+     "left out, so rk5ctl walktest names it missing."},
     {"time-scale", "factor",
      "Play the frames this many times faster (1 to 100000): with --site 60 --time-scale 480 "
      "a night of 8 hours passes in one minute (rk5ctl listen --time-scale 480 --duration 1m "
      "then surveys it in the site's time, against the tolerance as programmed)."},
     {"detectors", "list",
-     "With --generate or --site: the detectors that report, e.g. 1-8,12,17. Default: 1-8."},
+     "With --generate or --site (not --walk): the detectors that report, e.g. 1-8,12,17. "
+     "Default: 1-8."},
 };
 
 } // namespace
@@ -274,7 +284,13 @@ ParsedOptions parseOptions(const QStringList& arguments)
                               .arg(value("generate")));
         options.generateRate = rate;
     }
-    if (isSet("site")) {
+    if (isSet("walk")) {
+        if (!isSet("site") || value("site").isEmpty())
+            return refuse(QStringLiteral("--walk needs --site FOLDER"));
+        if (isSet("detectors"))
+            return refuse(QStringLiteral("--walk takes the detectors from the site's files"));
+        options.walkSite = value("site");
+    } else if (isSet("site")) {
         bool ok = false;
         const double seconds = value("site").toDouble(&ok);
         if (!ok || seconds < 0.1 || seconds > 86400)

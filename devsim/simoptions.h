@@ -32,6 +32,9 @@ struct SimOptions
     std::optional<double> generateRate;
     // A site's traffic over hours: the detectors' base interval in seconds.
     std::optional<double> siteInterval;
+    // A walk test through the site whose configuration files are in this folder
+    // (--site FOLDER --walk).
+    QString walkSite;
     // Pauses between frames shortened by this factor.
     double timeScale = 1;
     QList<int> detectors{1, 2, 3, 4, 5, 6, 7, 8};

@@ -70,6 +70,9 @@ void DiagStream::processFrame()
     const QDateTime at = opts.showTime || ear ? control.now() : QDateTime();
     if (passesFilter(frame, opts, diagRecords))
         host.logLine(lineAt(frame, opts.showTime ? at : QDateTime()));
-    if (ear)
+    if (ear) {
+        if (frame[0] == InfoFrame && DiagRecords::isDetector(frame[2]))
+            ear->infoReport(frame[2], diagRecords.now(frame[2]), at);
         ear->frameDone(frame, at);
+    }
 }

@@ -38,13 +38,21 @@ public:
 };
 
 // Told of what the stream took in, after the records: every complete frame and
-// every fragment the frame timer dropped (the reception statistics); and, from
+// every fragment the frame timer dropped (the reception statistics), each
+// detector's report as its record now holds it (the walk test); and, from
 // DiagRun, the start and the end of each run.
 class DiagListener
 {
 public:
     virtual ~DiagListener() = default;
     virtual void frameDone(const Diag::Frame& frame, const QDateTime& at) = 0;
+    // The info frame of `detector` (1..32) was taken into its record; before frameDone.
+    virtual void infoReport(int detector, const Diag::DiagRecord& record, const QDateTime& at)
+    {
+        Q_UNUSED(detector);
+        Q_UNUSED(record);
+        Q_UNUSED(at);
+    }
     virtual void fragmentDropped(const QDateTime& at) = 0;
     virtual void runStarted(const QDateTime& at) { Q_UNUSED(at); }
     virtual void runEnded(const QDateTime& at) { Q_UNUSED(at); }

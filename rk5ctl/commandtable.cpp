@@ -5,6 +5,7 @@
 #include "rk5ctl/journalcommand.h"
 #include "rk5ctl/reportcommand.h"
 #include "rk5ctl/surveycommand.h"
+#include "rk5ctl/walkcommand.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -13,23 +14,25 @@ namespace {
 
 // clang-format off
 const Command commands[] = {
-    {"info",    Application::Core,               runDeviceCommand},
-    {"read",    Application::Core,               runDeviceCommand},
-    {"program", Application::Core,               runDeviceCommand},
-    {"verify",  Application::Core,               runDeviceCommand},
-    {"reset",   Application::Core,               runDeviceCommand},
-    {"ports",   Application::Core,               runDeviceCommand},
-    {"show",    Application::Core,               runDeviceCommand},
-    {"diff",    Application::Core,               runDeviceCommand},
+    {"info",     Application::Core,                runDeviceCommand},
+    {"read",     Application::Core,                runDeviceCommand},
+    {"program",  Application::Core,                runDeviceCommand},
+    {"verify",   Application::Core,                runDeviceCommand},
+    {"reset",    Application::Core,                runDeviceCommand},
+    {"ports",    Application::Core,                runDeviceCommand},
+    {"show",     Application::Core,                runDeviceCommand},
+    {"diff",     Application::Core,                runDeviceCommand},
     // The site check works on files alone and has options of its own.
-    {"check",   Application::Core,               runCheckCommand},
+    {"check",    Application::Core,                runCheckCommand},
     // The programming journal: a file of the user's, no port.
-    {"journal", Application::Core,               runJournalCommand},
+    {"journal",  Application::Core,                runJournalCommand},
     // The reception survey paints its timeline.
-    {"listen",  Application::Offscreen,          runListenCommand},
-    {"survey",  Application::Offscreen,          runSurveyCommand},
+    {"listen",   Application::Offscreen,           runListenCommand},
+    {"survey",   Application::Offscreen,           runSurveyCommand},
+    // The walk test listens as listen does, and paints nothing.
+    {"walktest", Application::Core,                runWalkCommand},
     // The site documentation needs fonts.
-    {"report",  Application::OffscreenByDefault, runReportCommand},
+    {"report",   Application::OffscreenByDefault,  runReportCommand},
 };
 // clang-format on
 

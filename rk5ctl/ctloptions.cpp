@@ -47,6 +47,10 @@ Commands:
                   lists its options.
   survey LOGFILE  The same statistics from a log saved by the diagnostic
                   window; rk5ctl survey --help.
+  walktest --site FOLDER
+                  The walk test: listen while every detector input of the
+                  site in FOLDER is triggered, and tick each as it is heard;
+                  rk5ctl walktest --help.
   report PATH... -o FILE
                   Write the installation's documentation (PDF or HTML): files,
                   findings, overview tables, which output follows which input,
@@ -97,7 +101,8 @@ Exit status:
   7  echo not confirmed while programming
   8  verify failed (readback or device differs)
   9  checksum error in the image read
-  10 check, listen, survey: at least one Fehler found
+  10 check, listen, survey: at least one Fehler found; walktest: an expected
+     input not triggered
   11 program: stopped while writing or verifying (program again)
   12 program --series with a range: stopped before every value was programmed,
      no device failed (with a failure: the status of the last one)

@@ -1,31 +1,26 @@
 #include "rk5ctl/surveycommand.h"
 
 #include "configvalues/safesavefile.h"
-#include "devicelink/qserialportline.h"
 #include "diagnostics/diagrun.h"
 #include "rk5ctl/ctloptions.h"
 #include "rk5ctl/exitstatus.h"
 #include "rk5ctl/linksession.h"
+#include "rk5ctl/listenloop.h"
 #include "rk5ctl/portscommand.h"
 #include "rk5ctl/progressline.h"
 #include "rk5ctl/reporter.h"
 #include "sitecheck/sitefiles.h"
 #include "survey/logsurvey.h"
-#include "survey/logwriter.h"
 #include "survey/surveyreport.h"
 #include "survey/timelinepicture.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -65,21 +60,6 @@ bool loadExpectation(const QString& path, Survey::Statistics& stats)
     }
     stats.setConfiguration(site.files.front().image);
     return true;
-}
-
-// A refused output path is reported before the run, not after hours of it, in
-// the words the save at the end would find: a save is begun and dropped, which
-// leaves the path as it was.
-bool checkOutput(const QString& path, const char* what)
-{
-    if (path.isEmpty())
-        return true;
-    SafeSaveFile probe(path);
-    if (probe.open(QIODevice::WriteOnly))
-        return true;
-    print(stderr,
-          QStringLiteral("%1 %2: %3\n").arg(QLatin1String(what), path, probe.errorString()));
-    return false;
 }
 
 // Before a run: the expected configuration into the statistics and every output
@@ -130,16 +110,6 @@ int finish(const Survey::Statistics& stats, const SurveyOutputs& out, const QStr
         return exitCode(ExitStatus::FileError);
     return Survey::exitStatusOf(findings);
 }
-
-#ifdef Q_OS_UNIX
-int signalPipe[2] = {-1, -1};
-
-extern "C" void noteEndSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-#endif
 
 // The status line on a terminal: rewritten in place, never into a pipe or file.
 class StatusLine
@@ -261,10 +231,8 @@ int listenOnPort(const ListenOptions& options)
         stats.setConfiguration(session.image.EDATA);
     }
 
-    LogWriter log;
-    QSerialPortLine line;
-    line.setPortName(port);
-    DiagRun run(line);
+    ListenLoop listening(port);
+    DiagRun& run = listening.run();
     run.setListener(&stats);
     if (const double timeScale = options.timeScale; timeScale != 1) {
         // The site's time: from the start on, it passes timeScale times faster.
@@ -280,78 +248,23 @@ int listenOnPort(const ListenOptions& options)
     run.setRelativeStamps(options.relativeStamps);
     for (int n = 1; n <= Diag::detectorCount; ++n)
         run.records().now(n).logMark = options.logMarks[std::size_t(n)] ? 1 : 0;
-    QObject::connect(&run, &DiagRun::logLine, &log, &LogWriter::append);
 
-    QEventLoop loop;
-    ExitStatus ending = ExitStatus::Ok;
-    QString lostCause;
-    QObject::connect(&run, &DiagRun::lineLost, &loop, [&](const QString& cause) {
-        ending = ExitStatus::PortError;
-        lostCause = cause;
-        loop.quit();
-    });
-    QObject::connect(&log, &LogWriter::failed, &loop, [&](const QString& cause) {
-        print(stderr, QStringLiteral("Log %1: %2\n").arg(logFile, cause));
-        ending = ExitStatus::FileError;
-        loop.quit();
-    });
-
-#ifdef Q_OS_UNIX
-    // SIGINT, SIGTERM and SIGHUP end the run as STOP does, from the event loop.
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &loop,
-                         [&loop] { loop.quit(); });
-        struct sigaction action = {};
-        action.sa_handler = noteEndSignal;
-        sigemptyset(&action.sa_mask);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaction(signal, &action, nullptr);
-    }
-#endif
-
-    // The port first: one that will not open leaves the log as it was.
-    QString why;
-    if (!run.openLine(why)) {
-        print(stderr, QStringLiteral("!!! Fehler bei Öffnen von %1 !!!\n%2\n").arg(port, why));
-        if (const QString hint = portNameHint(port); !hint.isEmpty())
-            print(stderr, hint + QLatin1Char('\n'));
-        return exitCode(ExitStatus::PortError);
-    }
-    if (!logFile.isEmpty() && !log.open(logFile, why)) {
-        line.close();
-        return fail(QStringLiteral("Log %1: %2").arg(logFile, why), ExitStatus::FileError);
-    }
-    run.start();
-    QTimer endTimer;
-    endTimer.setSingleShot(true);
-    // A coarse timer may end an 8-hour run minutes early.
-    endTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&endTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (options.duration)
-        endTimer.start(int(*options.duration));
+    ExitStatus refused = ExitStatus::Ok;
+    if (!listening.begin(logFile, options.duration, refused))
+        return exitCode(refused);
     StatusLine status;
     QTimer statusTimer;
     statusTimer.setInterval(1000);
-    QObject::connect(&statusTimer, &QTimer::timeout, &loop,
+    QObject::connect(&statusTimer, &QTimer::timeout, &listening.loop(),
                      [&] { status.show(stats.snapshot(run.now().toMSecsSinceEpoch())); });
     if (status.active())
         statusTimer.start();
 
-    loop.exec();
+    listening.exec();
 
     statusTimer.stop();
     status.clear();
-    run.stop();
-    log.close();
-    if (!lostCause.isEmpty())
-        print(stderr,
-              QStringLiteral("!!! Verbindung zu %1 verloren !!!\n%2\n").arg(port, lostCause));
-#ifdef Q_OS_UNIX
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, SIG_DFL);
-#endif
+    const ExitStatus ending = listening.end();
     const int judged = finish(stats, options.outputs, {}, options.timeScale);
     if (ending != ExitStatus::Ok)
         return exitCode(ending);

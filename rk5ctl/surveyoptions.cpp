@@ -106,23 +106,6 @@ Exit status:
   10  at least one Fehler
 )";
 
-// "90s", "45m", "8h", "1h30m", "120": milliseconds, or nothing.
-std::optional<qint64> parseDuration(const QString& text)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^(?:(\\d{1,4})h)?(?:(\\d{1,6})m)?(?:(\\d{1,8})s?)?$"));
-    const auto m = form.match(text);
-    if (text.isEmpty() || !m.hasMatch())
-        return std::nullopt;
-    const qint64 ms = ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
-                       m.captured(3).toLongLong()) *
-                      1000;
-    // A QTimer counts at most 24 days.
-    if (ms <= 0 || ms > 24LL * 24 * 3600 * 1000)
-        return std::nullopt;
-    return ms;
-}
-
 void addOutputOptions(QCommandLineParser& parser)
 {
     for (const char* name : {"expect", "json", "timeline"})
@@ -190,6 +173,29 @@ std::optional<std::array<bool, Diag::detectorCount + 1>> detectorList(const QStr
 }
 
 } // namespace
+
+std::optional<qint64> parseDuration(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(?:(\\d{1,4})h)?(?:(\\d{1,6})m)?(?:(\\d{1,8})s?)?$"));
+    const auto m = form.match(text);
+    if (text.isEmpty() || !m.hasMatch())
+        return std::nullopt;
+    const qint64 ms = ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
+                       m.captured(3).toLongLong()) *
+                      1000;
+    // A QTimer counts at most 24 days.
+    if (ms <= 0 || ms > 24LL * 24 * 3600 * 1000)
+        return std::nullopt;
+    return ms;
+}
+
+QString durationRefusal(const QString& given)
+{
+    return QStringLiteral("--duration: '%1' ist keine Zeit wie 90s, 45m, 8h oder 1h30m (höchstens "
+                          "24 Tage)")
+        .arg(given);
+}
 
 QString listenUsage()
 {
@@ -294,9 +300,7 @@ CheckedLine<ListenOptions> checkListenArguments(const ListenArguments& given)
     if (given.duration) {
         o.duration = parseDuration(*given.duration);
         if (!o.duration)
-            return Result::refuse(QStringLiteral("--duration: '%1' ist keine Zeit wie 90s, 45m, "
-                                                 "8h oder 1h30m (höchstens 24 Tage)")
-                                      .arg(*given.duration));
+            return Result::refuse(durationRefusal(*given.duration));
     }
     o.logFile = given.log.value_or(QString());
     if (given.log && o.logFile.isEmpty())

@@ -76,4 +76,9 @@ CheckedLine<SurveyOptions> checkSurveyArguments(const SurveyArguments& arguments
 CheckedLine<ListenOptions> checkListenArguments(const ListenArguments& arguments);
 
 QString listenUsage();
+
+// "90s", "45m", "8h", "1h30m", "120": milliseconds, or nothing (at most 24 days).
+std::optional<qint64> parseDuration(const QString& text);
+// Why --duration's value is refused.
+QString durationRefusal(const QString& given);
 QString surveyUsage();

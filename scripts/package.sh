@@ -233,6 +233,7 @@ if [[ " ${programs[*]} " == *" rk5ctl "* ]]; then
     run_help rk5ctl --timeline survey
     run_help rk5ctl --title report
     run_help rk5ctl --since journal
+    run_help rk5ctl --site walktest
 fi
 
 size=$(stat -c %s "$deb")

@@ -1,6 +1,7 @@
 #include "devsim/framefeed.h"
 #include "survey/surveystats.h"
 #include "tests/support/testdata.h"
+#include "walktest/walkrecord.h"
 
 #include <QtTest>
 
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void siteOverHours();
     void detectorLists_data();
     void detectorLists();
+    void walkLeavesTheLastInputOut_data();
+    void walkLeavesTheLastInputOut();
 };
 
 void TestFrameFeed::script()
@@ -208,6 +211,58 @@ void TestFrameFeed::detectorLists()
     QFETCH(QList<int>, detectors);
     const auto parsed = GeneratorFeed::parseDetectors(text);
     QCOMPARE(parsed.value_or(QList<int>()), detectors);
+}
+
+void TestFrameFeed::walkLeavesTheLastInputOut_data()
+{
+    QTest::addColumn<int>("inputs"); // of detectors 1, 2, ..., four each; then input 4 of 32
+    QTest::newRow("a small site") << 2;
+    QTest::newRow("every input of 31 detectors") << 124;
+}
+
+// Every input the walk triggers is heard as a change by the walk test, the last
+// one is missing, and the whole walk takes well under a minute.
+void TestFrameFeed::walkLeavesTheLastInputOut()
+{
+    QFETCH(int, inputs);
+    Walk::Plan plan;
+    QList<WalkFeed::Input> walked;
+    for (int i = 0; i < inputs; ++i) {
+        const int detector = i / 4 + 1;
+        if (i % 4 == 0)
+            plan.detectors.push_back({detector, QStringLiteral("m.m01"), {}});
+        plan.detectors.back().inputs[std::size_t(i % 4 + 1)] = true;
+        walked.push_back({detector, i % 4 + 1});
+    }
+    plan.detectors.push_back({32, QString(), {false, false, false, false, true}});
+    walked.push_back({32, 4});
+    QList<int> detectors;
+    for (const Walk::PlannedDetector& d : plan.detectors)
+        detectors << d.address;
+
+    WalkFeed feed(detectors, walked, WalkFeed::paceFor(walked.size()));
+    Walk::WalkRecord record(plan);
+    const QDateTime start = QDateTime::currentDateTime();
+    record.runStarted(start);
+    microseconds at{0};
+    for (int round = 0; round < 2; ++round) {
+        while (const auto step = feed.next()) {
+            at += step->pause;
+            QCOMPARE(step->bytes.size(), 7);
+            QCOMPARE(step->bytes[0], char(Diag::InfoFrame));
+            record.report(step->bytes[2], std::uint8_t(step->bytes[3]), 0, 0,
+                          start.addMSecs(duration_cast<milliseconds>(at).count()));
+        }
+        QVERIFY(at < seconds(30));
+        QCOMPARE(record.triggeredInputs(), inputs);
+        QCOMPARE(record.missing().size(), 1);
+        QCOMPARE(record.missing()[0].detector, 32);
+        QCOMPARE(record.missing()[0].input, 4);
+        // A new listener gets the walk from its beginning.
+        feed.restart();
+        record.runStarted(start);
+        at = {};
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFrameFeed)

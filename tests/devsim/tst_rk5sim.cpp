@@ -190,7 +190,7 @@ void TestRk5sim::helpNamesEveryOption()
           "--bad-checksum", "--bind", "--force", "--verbose", "--help"}) {
         QVERIFY2(help.contains(QLatin1String(option)), option);
     }
-    for (const char* option : {"--frames", "--repeat", "--generate", "--detectors"})
+    for (const char* option : {"--frames", "--repeat", "--generate", "--detectors", "--walk"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 
@@ -237,6 +237,9 @@ void TestRk5sim::refusedCommandLines_data()
     row("script from /dev/zero", "--frames /dev/zero --bind COM1");
     row("script beyond its size", "--frames {bigscript} --bind COM1");
     row("short name of no script", "--frames no-such-script --bind COM1");
+    row("walk without a site", "--walk");
+    row("walk with its own detectors", "--site {dir} --walk --detectors 1-4");
+    row("walk through no site", "--site {dir} --walk --bind COM1");
 }
 
 // Refused before anything is set up: no announcement, no binding.

@@ -45,17 +45,17 @@ help_options() {
 sorted() { tr ' ' '\n' | grep -v '^$' | sort -u | tr '\n' ' ' | sed 's/ $//'; }
 
 # Commands.
-expect "every command" "check diff info journal listen ports program read report reset show survey verify" \
+expect "every command" "check diff info journal listen ports program read report reset show survey verify walktest" \
     rk5ctl ""
 expect "commands by prefix" "read report reset" rk5ctl re
 expect "command after an option" "info" rk5ctl --port COM3 in
 
 # Options per command, and the same set as the command's own --help lists
-# (listen, survey, check, report and journal have their own; the others share
-# rk5ctl's).
+# (listen, survey, check, report, journal and walktest have their own; the others
+# share rk5ctl's).
 expect "program's options" "--series --set" rk5ctl program x.e01 --se
 expect "show's --json is no file option" "--json" rk5ctl show --js
-for command in check listen survey report journal; do
+for command in check listen survey report journal walktest; do
     want=$(QT_QPA_PLATFORM=offscreen "$ctl" "$command" --help | help_options)
     expect "$command's options as its --help" "$want" rk5ctl "$command" -
 done
@@ -91,6 +91,8 @@ expect "the expectation" "anlage empf.e01" rk5ctl listen --expect ""
 expect "the timeline" "anlage bild.png" rk5ctl survey nacht.log --timeline ""
 expect "a file after a flag --json" "AUSGABE.OC1 anlage empf.e01 melder.m01" rk5ctl show --json ""
 expect "a prefix" "empf.e01" rk5ctl verify em
+expect "walktest's site is a folder" "anlage" rk5ctl walktest --site ""
+expect "walktest's JSON" "anlage nacht.json" rk5ctl walktest --site anlage --json ""
 
 # COM names as rk5ctl ports lists them: the ports, not the bindings whose device
 # is gone. A stand-in prints a listing with both.
