@@ -367,7 +367,11 @@ void TransferLink::lineFailed(const QString& cause)
 void TransferLink::receive()
 {
     const EndNotice notice(*this);
-    line.clearOutput();
+    // The port's output is left alone: what waits there is the request just
+    // sent, which a slow adapter or a busy machine may not have put on the line
+    // yet. Discarding it would let a stray byte stand in for its reply and the
+    // replies line up again behind it, one short, with no byte too many at the
+    // end to tell.
     std::uint8_t b = 0;
     while (line.readByte(b))
         take(b);

@@ -59,6 +59,37 @@ public:
     int behind = -1;
 };
 
+// A port whose requests leave only when the line gets to them (a slow adapter,
+// a loaded machine): until sendQueued() they wait in its output queue, which
+// clearOutput() empties as the system's flush of a port does. A stray byte
+// comes on its own right behind the reply to request `behind`, while the next
+// request still waits in the queue.
+class QueuedOutputLine : public SimulatedLine
+{
+public:
+    bool transmit(const QByteArray& bytes) override
+    {
+        if (!isOpen())
+            return false;
+        queued << bytes;
+        return true;
+    }
+    void clearOutput() override { queued.clear(); }
+    // The oldest waiting request goes out, and the device answers it.
+    bool sendQueued()
+    {
+        if (queued.isEmpty())
+            return false;
+        SimulatedLine::transmit(queued.takeFirst());
+        strayDue = requests.size() == behind + 1;
+        return true;
+    }
+
+    QList<QByteArray> queued;
+    int behind = -1;
+    bool strayDue = false;
+};
+
 // A line with more on it than the device's replies: frames a receiver streams
 // from the start (up to `streamFrames` of them, or without end), and extra bytes
 // right behind the reply to the request `follow` (`once`: only the first time).
