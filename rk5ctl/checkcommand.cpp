@@ -2,6 +2,7 @@
 
 #include "rk5ctl/ctloptions.h"
 #include "rk5ctl/exitstatus.h"
+#include "rk5ctl/reporter.h"
 #include "sitecheck/siterules.h"
 
 #include <QCommandLineParser>
@@ -85,11 +86,6 @@ QList<QByteArray> nativePaths(const QStringList& paths, QList<QByteArray> native
         }
     }
     return native;
-}
-
-void print(FILE* stream, const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
 }
 
 } // namespace

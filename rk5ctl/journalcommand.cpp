@@ -2,6 +2,7 @@
 
 #include "rk5ctl/ctloptions.h"
 #include "rk5ctl/exitstatus.h"
+#include "rk5ctl/reporter.h"
 #include "settings/devicekinds.h"
 
 #include <QCommandLineParser>
@@ -35,11 +36,6 @@ Exit status:
   2  bad arguments
   3  the journal cannot be read
 )";
-
-void print(FILE* stream, const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "configvalues/safesavefile.h"
 #include "rk5ctl/portscommand.h"
+#include "rk5ctl/reporter.h"
 
 #include <QSocketNotifier>
 #include <cstdio>
@@ -13,12 +14,6 @@
 #endif
 
 namespace {
-
-void print(const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-}
 
 #ifdef Q_OS_UNIX
 int signalPipe[2] = {-1, -1};
@@ -39,7 +34,7 @@ bool checkOutput(const QString& path, const char* what)
     SafeSaveFile probe(path);
     if (probe.open(QIODevice::WriteOnly))
         return true;
-    print(QStringLiteral("%1 %2: %3\n").arg(QLatin1String(what), path, probe.errorString()));
+    print(stderr, QStringLiteral("%1 %2: %3\n").arg(QLatin1String(what), path, probe.errorString()));
     return false;
 }
 
@@ -53,7 +48,7 @@ ListenLoop::ListenLoop(const QString& port) : portName(port)
         eventLoop.quit();
     });
     QObject::connect(&log, &LogWriter::failed, &eventLoop, [this](const QString& cause) {
-        print(QStringLiteral("Log %1: %2\n").arg(logName, cause));
+        print(stderr, QStringLiteral("Log %1: %2\n").arg(logName, cause));
         ending = ExitStatus::FileError;
         eventLoop.quit();
     });
@@ -102,15 +97,15 @@ bool ListenLoop::begin(const QString& logFile, std::optional<qint64> duration, E
     catchSignals();
     QString why;
     if (!diagRun.openLine(why)) {
-        print(QStringLiteral("!!! Fehler bei Öffnen von %1 !!!\n%2\n").arg(portName, why));
+        print(stderr, QStringLiteral("!!! Fehler bei Öffnen von %1 !!!\n%2\n").arg(portName, why));
         if (const QString hint = portNameHint(portName); !hint.isEmpty())
-            print(hint + QLatin1Char('\n'));
+            print(stderr, hint + QLatin1Char('\n'));
         status = ExitStatus::PortError;
         return false;
     }
     if (!logFile.isEmpty() && !log.open(logFile, why)) {
         line.close();
-        print(QStringLiteral("Log %1: %2\n").arg(logFile, why));
+        print(stderr, QStringLiteral("Log %1: %2\n").arg(logFile, why));
         status = ExitStatus::FileError;
         return false;
     }
@@ -126,7 +121,7 @@ ExitStatus ListenLoop::end()
     diagRun.stop();
     log.close();
     if (!lostCause.isEmpty())
-        print(QStringLiteral("!!! Verbindung zu %1 verloren !!!\n%2\n").arg(portName, lostCause));
+        print(stderr, QStringLiteral("!!! Verbindung zu %1 verloren !!!\n%2\n").arg(portName, lostCause));
     releaseSignals();
     return ending;
 }

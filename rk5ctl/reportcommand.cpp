@@ -2,6 +2,7 @@
 
 #include "rk5ctl/ctloptions.h"
 #include "rk5ctl/exitstatus.h"
+#include "rk5ctl/reporter.h"
 #include "sitecheck/siterules.h"
 #include "sitereport/reportrender.h"
 #include "sitereport/surveysection.h"
@@ -53,11 +54,6 @@ Exit status:
       survey's statistics (the document is still written, saying so), or FILE
       cannot be written
 )";
-
-void print(FILE* stream, const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-}
 
 } // namespace
 

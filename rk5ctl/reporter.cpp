@@ -38,3 +38,9 @@ void Reporter::data(const QString& text) const
 {
     writeLine(stdout, text);
 }
+
+void print(FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdio>
 
 class ProgressLine;
 
@@ -23,3 +24,6 @@ private:
     ProgressLine& progress;
     bool quiet;
 };
+
+// Writes `text` as UTF-8 to `stream` and flushes it, so it is seen at once.
+void print(FILE* stream, const QString& text);

@@ -26,12 +26,6 @@
 
 namespace {
 
-void print(FILE* stream, const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
-}
-
 int refuse(const char* command, const QString& why)
 {
     print(stderr, refusalText(why, QLatin1String(command)) + QLatin1Char('\n'));

@@ -4,6 +4,7 @@
 #include "rk5ctl/ctloptions.h"
 #include "rk5ctl/exitstatus.h"
 #include "rk5ctl/listenloop.h"
+#include "rk5ctl/reporter.h"
 #include "walktest/walkjson.h"
 #include "walktest/walktext.h"
 
@@ -15,12 +16,6 @@
 #endif
 
 namespace {
-
-void print(FILE* stream, const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
-}
 
 // What the walker sees while walking. On a terminal: the list of expected
 // inputs, drawn again in place when an input is first triggered or a detector
