@@ -35,15 +35,8 @@ pids+=("$xserver")
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-# Processor time of all threads of a process so far, in microseconds.
-cpu_us() {
-    local total=0 ns
-    for stat in /proc/"$1"/task/*/schedstat; do
-        read -r ns _ <"$stat" 2>/dev/null || continue
-        total=$((total + ns))
-    done
-    echo $((total / 1000))
-}
+# cpu_us PID: the processor time of a whole process so far.
+source bench/cputime.sh
 
 start_sim() {
     "$build"/devsim/rk5sim --device receiver --bind COM1 --generate "$rate" >/dev/null 2>&1 &

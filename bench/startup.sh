@@ -24,15 +24,8 @@ export XDG_CONFIG_HOME=$(mktemp -d)
 results=$(mktemp)
 trap 'rm -rf "$XDG_CONFIG_HOME" "$results"; kill "${MAPS_PID:-}" 2>/dev/null || true' EXIT
 
-# Processor time of all threads of a process so far, in microseconds.
-cpu_us() {
-    local total=0 ns
-    for stat in /proc/"$1"/task/*/schedstat; do
-        read -r ns _ <"$stat" 2>/dev/null || continue
-        total=$((total + ns))
-    done
-    echo $((total / 1000))
-}
+# cpu_us PID: the processor time of a whole process so far.
+source bench/cputime.sh
 
 # The display's map events, as they happen: xev on the root window reports each
 # top-level window mapped (MapNotify), so a start is timed at its map event,
