@@ -45,6 +45,23 @@ QString missingText(const WalkRecord& record)
                            : QStringLiteral("Fehlt: %1").arg(names.join(QStringLiteral(", ")));
 }
 
+// The record, which tells the view when a new run has cleared it as well.
+class ViewedRecord final : public WalkRecord
+{
+public:
+    ViewedRecord(Plan plan, std::function<void()> cleared)
+        : WalkRecord(std::move(plan)), cleared(std::move(cleared))
+    {}
+    void runStarted(const QDateTime& at) override
+    {
+        WalkRecord::runStarted(at);
+        cleared();
+    }
+
+private:
+    std::function<void()> cleared;
+};
+
 } // namespace
 
 WalkWindow::WalkWindow(DiagListeners& listenerList, const DiagRun& diagRun,
@@ -143,7 +160,7 @@ void WalkWindow::restart()
 void WalkWindow::fresh(Plan plan)
 {
     listeners.remove(walk.get());
-    walk = std::make_unique<WalkRecord>(std::move(plan));
+    walk = std::make_unique<ViewedRecord>(std::move(plan), [this] { triggered(); });
     walk->setObserver([this](const Trigger&) { triggered(); });
     // Begun during a run, the walk begins now: each detector's next report is
     // its baseline.

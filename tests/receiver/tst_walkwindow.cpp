@@ -205,8 +205,8 @@ void TestWalkWindow::siteNotWalked()
              qPrintable(f.fake.errors.first()));
 }
 
-// Opened again or begun anew, nothing heard before counts, and each
-// detector's next report is its baseline again.
+// Begun anew, by its button, a new START or opened again, nothing heard
+// before counts, and each detector's next report is its baseline again.
 void TestWalkWindow::startsFresh()
 {
     const SiteFolder site;
@@ -225,6 +225,15 @@ void TestWalkWindow::startsFresh()
     QCOMPARE(ticks(*view), none);
     feed(f, QStringLiteral("1:1"));
     QTRY_VERIFY(ticks(*view).startsWith(QStringLiteral("1.1 10:15:06")));
+
+    f.click("ButStop");
+    f.click("ButStart");
+    QTRY_COMPARE(ticks(*view), none);
+    feed(f, QStringLiteral("1:1"));
+    QTest::qWait(2 * WalkWindow::refreshMs);
+    QCOMPARE(ticks(*view), none);
+    feed(f, QStringLiteral("1:0"));
+    QTRY_VERIFY(ticks(*view).startsWith(QStringLiteral("1.1 10:15:08")));
 
     view->close();
     QCOMPARE(openWalk(f, site), view);
