@@ -17,7 +17,8 @@ class SerialLine;
 //
 // The run is its stream's DiagControl (the frame timer, the clock, the options
 // set on it); what the stream tells comes out as signals. A listener (the
-// reception statistics) hears every frame and the run's start and end.
+// reception statistics; several through DiagListeners) hears every frame and
+// the run's start and end.
 class DiagRun : public QObject, private DiagControl
 {
     Q_OBJECT

@@ -10,11 +10,14 @@
 #include "receiver/logview.h"
 #include "receiver/presencegrid.h"
 #include "receiver/receptionstats.h"
+#include "receiver/walkwindow.h"
 #include "settings/receivermodel.h"
+#include "walktest/walkplan.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -60,7 +63,8 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
     line->setObjectName(QStringLiteral("RS232"));
 
     run.setClock([] { return platform().now(); });
-    run.setListener(&statistics);
+    listeners.add(&statistics);
+    run.setListener(&listeners);
     connect(&run, &DiagRun::rxSignal, this, &TFdiagnose::flashIndicator);
     connect(&run, &DiagRun::rowChanged, this, &TFdiagnose::writeline);
     connect(&run, &DiagRun::logLine, this, &TFdiagnose::appendLog);
@@ -92,6 +96,8 @@ TFdiagnose::TFdiagnose(MainWindowBase& mainWindow, SerialLine* serialLine)
 
 TFdiagnose::~TFdiagnose()
 {
+    // The walk view takes its record off the listeners, which go before it.
+    delete walkWindow;
     // A log file being written is finished: it holds its lines in full.
     for (QThread* writer : std::as_const(savers))
         writer->wait();
@@ -365,6 +371,32 @@ void TFdiagnose::ButStatistikClick()
     statsWindow->show();
     statsWindow->raise();
     statsWindow->activateWindow();
+}
+
+void TFdiagnose::ButBegehungClick()
+{
+    const QString title = QStringLiteral("Begehung");
+    QString start = walkFolder;
+    if (start.isEmpty() && QFileInfo(main.OpenDialog1.fileName).isAbsolute())
+        start = QFileInfo(main.OpenDialog1.fileName).absolutePath();
+    const QString folder = platform().chooseFolder(this, title, start);
+    if (folder.isEmpty())
+        return;
+    walkFolder = folder;
+    QString why;
+    std::optional<Walk::Plan> plan = Walk::planOfFolder(folder, why);
+    if (!plan) {
+        systemBeep();
+        platform().showError(this, title, QStringLiteral("Anlage nicht lesbar: %1").arg(why));
+        return;
+    }
+    if (!walkWindow)
+        walkWindow = new WalkWindow(
+            listeners, run, [this] { return line->portName(); }, this);
+    walkWindow->begin(folder, std::move(*plan));
+    walkWindow->show();
+    walkWindow->raise();
+    walkWindow->activateWindow();
 }
 
 // --- log ----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/diaglisteners.h"
 #include "diagnostics/diagrun.h"
 #include "frame/platformservices.h"
 #include "survey/surveystats.h"
@@ -21,6 +22,7 @@ class QThread;
 class QTimer;
 class ReceptionStatsWindow;
 class SerialLine;
+class WalkWindow;
 
 // The reception diagnostic window of RK5E: listens on the serial line to the
 // receiver's diagnostic frames between START and STOP, shows the detectors in
@@ -61,6 +63,7 @@ public Q_SLOTS:
     void Button3Click();
     void ButUebernahmeClick();
     void ButStatistikClick();
+    void ButBegehungClick();
     void LEDtimerTimer();
     // The run's rules for the frame timer and the line's receive event, which
     // the run is wired to itself.
@@ -104,7 +107,12 @@ private:
     std::unique_ptr<SerialLine> line;
     DiagRun run{*line, this};
     Survey::Statistics statistics;
+    // What hears the run: the statistics always, and the walk view's record
+    // once a walk has begun.
+    DiagListeners listeners;
     ReceptionStatsWindow* statsWindow = nullptr;
+    WalkWindow* walkWindow = nullptr;
+    QString walkFolder; // the site walked last
 
     QFrame* Anwesenheitspanel = nullptr;
     PresenceGrid* Tanwesend = nullptr;
@@ -117,6 +125,7 @@ private:
     QPushButton* ButUebernahme = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* ButStatistik = nullptr; // opens "Empfangsstatistik"
+    QPushButton* ButBegehung = nullptr;  // opens "Begehung"
     QFrame* DataPanel = nullptr;
     LogView* Mdata = nullptr;
     QPushButton* Butclear = nullptr;

@@ -137,6 +137,8 @@ void TFdiagnose::buildForm()
     ButStatistik =
         button(ControlPanel, "ButStatistik", QStringLiteral("&Empfangsstatistik…"), controlFont);
     controlRow->addWidget(ButStatistik);
+    ButBegehung = button(ControlPanel, "ButBegehung", QStringLiteral("&Begehung…"), controlFont);
+    controlRow->addWidget(ButBegehung);
     controlRow->addWidget(Button3);
 
     DataPanel = panel(this, "DataPanel");
@@ -192,6 +194,7 @@ void TFdiagnose::buildForm()
     connect(Button3, &QPushButton::clicked, this, &TFdiagnose::Button3Click);
     connect(ButUebernahme, &QPushButton::clicked, this, &TFdiagnose::ButUebernahmeClick);
     connect(ButStatistik, &QPushButton::clicked, this, &TFdiagnose::ButStatistikClick);
+    connect(ButBegehung, &QPushButton::clicked, this, &TFdiagnose::ButBegehungClick);
 }
 
 QWidget* TFdiagnose::buildOptions()
