@@ -143,7 +143,7 @@ void TestJournalWindows::comparison()
 {
     // The comparison is the windows' verify: where the device differs from the
     // form, and so it counts as failed; a programming after it knows what it changed.
-    const Tool tool = Tool::Receiver;
+    const Tool tool = Tool::OutputUnit;
     const QString device = writeConfig(tool, randomImage(), QStringLiteral("device.cfg"));
     SimProcess sim(configHome.path(), QStringLiteral("COM1"),
                    {QStringLiteral("--device"), kindArg(tool), QStringLiteral("--eeprom"), device});
