@@ -82,6 +82,9 @@ MainWindowBase::MainWindowBase(const DeviceProfile& profile, SerialLine* serialL
             (outcome.transfer == Transfer::Readout || outcome.transfer == Transfer::Programming))
             imageTaken = true;
     });
+    connect(driver, &LinkDriver::systemDataRead, this, [this] { systemDataThisTransfer = true; });
+    // After the presenter has shown the outcome: a missing entry adds its note.
+    connect(driver, &LinkDriver::finished, this, &MainWindowBase::recordInJournal);
     // Queued: the message must not open while a handler of the line is running.
     connect(line.get(), &SerialLine::lineError, this, &MainWindowBase::showLineError,
             Qt::QueuedConnection);
@@ -118,6 +121,8 @@ void MainWindowBase::buildMenu()
     Laden1 = named(datei->addAction(QStringLiteral("&Laden")), "Laden1");
     Speichern1 = named(datei->addAction(QStringLiteral("&Speichern")), "Speichern1");
     named(datei->addSeparator(), "N1");
+    MJournal = named(datei->addAction(QStringLiteral("&Journal…")), "MJournal");
+    named(datei->addSeparator(), "N4");
     Exit1 = named(datei->addAction(QStringLiteral("E&xit")), "Exit1");
 
     QMenu* komm = named(bar->addMenu(QStringLiteral("&Kommunikation")), "MKommunikation");
@@ -136,6 +141,7 @@ void MainWindowBase::buildMenu()
     connect(Laden1, &QAction::triggered, this, &MainWindowBase::Laden1Click);
     connect(Speichern1, &QAction::triggered, this, &MainWindowBase::Speichern1Click);
     connect(Exit1, &QAction::triggered, this, &MainWindowBase::Exit1Click);
+    connect(MJournal, &QAction::triggered, this, &MainWindowBase::MJournalClick);
     connect(Datensenden1, &QAction::triggered, this, &MainWindowBase::ProgButtonClick);
     connect(Datenempfangen1, &QAction::triggered, this, &MainWindowBase::LeseButtonClick);
     connect(MgetCom, &QAction::triggered, this, &MainWindowBase::MgetComClick);

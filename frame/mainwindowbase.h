@@ -6,6 +6,7 @@
 #include "devicelink/transferlink.h"
 #include "frame/platformservices.h"
 #include "frame/transferpresenter.h"
+#include "settings/settingscatalogue.h"
 #include "settings/settingsmodel.h"
 
 #include <QList>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class EditField;
@@ -90,6 +92,8 @@ public Q_SLOTS:
     // Kommunikation > "Mit Gerät vergleichen…": a readout into a separate image,
     // then the settings that differ between form and device.
     void MVergleichClick();
+    // Datei > "Journal…": the programmings and comparisons of this device kind.
+    void MJournalClick();
 
 protected:
     // Hooks of the refresh: texts the device part sets before the head, the
@@ -182,6 +186,18 @@ private:
     // Kommunikation > "Mit Gerät vergleichen…" ends: taken over, or closed.
     void takeDeviceSettings(const ImageArray& device, bool checksumOk);
     void reportComparison(int differences, bool checksumOk);
+    // What the info line says of a comparison that found `differences`.
+    QString comparisonWords(int differences, bool checksumOk) const;
+    // The settings in which the form, as programming would write it (`form`,
+    // its checksum stored), differs from `device`.
+    std::vector<SettingDifference> formAgainstDevice(const ImageArray& device,
+                                                     ImageArray& form) const;
+    // A programming or comparison has ended: its entry goes into the journal,
+    // and what the device now holds is remembered for the next one.
+    void recordInJournal(const Outcome& outcome);
+    // Why the last transfer's entry is missing, shown under the info line
+    // after the transfer's own words.
+    void showJournalNote();
 
     const DeviceProfile& prof;
     ConfigImage ownImage;
@@ -225,7 +241,16 @@ private:
     QAction* MDiagnose = nullptr;
     QAction* MWendra = nullptr;
     QAction* MVergleich = nullptr;
+    QAction* MJournal = nullptr;
     ImageArray comparedImage{}; // what the last comparison read from the device
+    // What the device on `knownPort` held after the last readout, comparison
+    // or programming that went through; a journal entry names what changed.
+    std::optional<ImageArray> knownDevice;
+    QString knownPort;
+    // A system data block came in during the running transfer.
+    bool systemDataThisTransfer = false;
+    // "Journaleintrag fehlt: ..." of the last transfer; empty when it was written.
+    QString journalNote;
 
     QTimer* inittimer = nullptr;
     bool imageTaken = false;

@@ -43,13 +43,9 @@ void MainWindowBase::comparisonRead(bool checksumOk)
     else
         setInfo(QStringLiteral("Vergleich mit dem Gerät angezeigt - ") + checksumFault(prof),
                 InfoColour::Red);
-    // The form as programming would write it, its checksum included.
-    ImageArray form = image.EDATA;
-    storeChecksum(form, prof);
+    ImageArray form;
     const ImageArray device = comparedImage;
-    const std::vector<SettingDifference> differences =
-        compareSettings(DeviceKinds::catalogue(prof, form), form,
-                        DeviceKinds::catalogue(prof, device), device, prof.progCount);
+    const std::vector<SettingDifference> differences = formAgainstDevice(device, form);
     auto* dialog =
         new CompareDialog(differences, checksumOk ? QString() : checksumFault(prof), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -59,6 +55,16 @@ void MainWindowBase::comparisonRead(bool checksumOk)
         reportComparison(count, checksumOk);
     });
     dialog->open();
+}
+
+std::vector<SettingDifference> MainWindowBase::formAgainstDevice(const ImageArray& device,
+                                                                 ImageArray& form) const
+{
+    // The form as programming would write it, its checksum included.
+    form = image.EDATA;
+    storeChecksum(form, prof);
+    return compareSettings(DeviceKinds::catalogue(prof, form), form,
+                           DeviceKinds::catalogue(prof, device), device, prof.progCount);
 }
 
 void MainWindowBase::takeDeviceSettings(const ImageArray& device, bool checksumOk)
@@ -81,22 +87,27 @@ void MainWindowBase::takeDeviceSettings(const ImageArray& device, bool checksumO
     read.transfer = Transfer::Readout;
     const InfoLine shown = checksumOk ? infoLine(read, prof) : checksumError(prof);
     setInfo(shown.text, shown.colour);
+    showJournalNote();
     showdata();
 }
 
-void MainWindowBase::reportComparison(int differences, bool checksumOk)
+QString MainWindowBase::comparisonWords(int differences, bool checksumOk) const
 {
-    // Nothing was read into the form: the info line says what the comparison found.
     QString found = QStringLiteral("keine Unterschiede");
     if (differences == 1)
         found = QStringLiteral("1 Unterschied");
     else if (differences > 1)
         found = QStringLiteral("%1 Unterschiede").arg(differences);
-    if (!checksumOk) {
-        setInfo(QStringLiteral("Vergleich mit dem Gerät: ") + found + QStringLiteral(" - ") +
-                    checksumFault(prof),
-                InfoColour::Red);
-        return;
-    }
-    setInfo(QStringLiteral("Vergleich mit dem Gerät: ") + found, InfoColour::Black);
+    QString words = QStringLiteral("Vergleich mit dem Gerät: ") + found;
+    if (!checksumOk)
+        words += QStringLiteral(" - ") + checksumFault(prof);
+    return words;
+}
+
+void MainWindowBase::reportComparison(int differences, bool checksumOk)
+{
+    // Nothing was read into the form: the info line says what the comparison found.
+    setInfo(comparisonWords(differences, checksumOk),
+            checksumOk ? InfoColour::Black : InfoColour::Red);
+    showJournalNote();
 }

@@ -149,16 +149,18 @@ void TestMainWindows::menu()
         QCOMPARE(t.control<QAction>(name)->text(), text);
     const auto* datei = t.control<QMenu>("MDatei");
     // RK5E adds its site check and site documentation after the file commands;
-    // Exit stays last, after its separator.
+    // the journal follows, and Exit stays last, after its separator.
     const bool siteCheck = tool == Tool::Receiver;
     const QList<QAction*> dateiItems = datei->actions();
-    QCOMPARE(dateiItems.size(), siteCheck ? 7 : 4);
+    QCOMPARE(dateiItems.size(), siteCheck ? 9 : 6);
     QVERIFY(dateiItems.at(2)->isSeparator());
     if (siteCheck) {
         QCOMPARE(dateiItems.at(3)->objectName(), QStringLiteral("MAnlage"));
         QCOMPARE(dateiItems.at(4)->objectName(), QStringLiteral("MDoku"));
         QVERIFY(dateiItems.at(5)->isSeparator());
     }
+    QCOMPARE(dateiItems.at(dateiItems.size() - 3)->objectName(), QStringLiteral("MJournal"));
+    QVERIFY(dateiItems.at(dateiItems.size() - 2)->isSeparator());
     QCOMPARE(dateiItems.last()->objectName(), QStringLiteral("Exit1"));
 
     // Every item of a menu, and every button of the diagnostic window, has a

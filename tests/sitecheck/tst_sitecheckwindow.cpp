@@ -35,7 +35,8 @@ private Q_SLOTS:
         for (QAction* a : items)
             names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         QCOMPARE(names,
-                 (QStringList{"Laden1", "Speichern1", "-", "MAnlage", "MDoku", "-", "Exit1"}));
+                 (QStringList{"Laden1", "Speichern1", "-", "MAnlage", "MDoku", "-", "MJournal", "-",
+                              "Exit1"}));
         QCOMPARE(items.at(3)->text(), QStringLiteral("&Anlage prüfen…"));
         QCOMPARE(items.at(4)->text(), QStringLiteral("Anlagen&dokumentation…"));
     }
