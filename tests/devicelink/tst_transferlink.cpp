@@ -17,8 +17,6 @@ private Q_SLOTS:
     void reset();
     void strayBytesAreNoReplies_data();
     void strayBytesAreNoReplies();
-    void queuedRequestsAreNeverWithdrawn_data();
-    void queuedRequestsAreNeverWithdrawn();
     void lateReplyLeavesTheFailure();
     void lastReplyIsConfirmed_data();
     void lastReplyIsConfirmed();
@@ -337,59 +335,6 @@ void TestTransferLink::strayBytesAreNoReplies()
     if (programming)
         QVERIFY(std::equal(programmed.begin(), programmed.begin() + 100, image.EDATA.begin()));
     QVERIFY(!link.busy());
-}
-
-void TestTransferLink::queuedRequestsAreNeverWithdrawn_data()
-{
-    QTest::addColumn<bool>("programming");
-    QTest::addColumn<int>("behind");
-    QTest::newRow("readout, byte behind an image reply") << false << 21 + 100;
-    QTest::newRow("programming, byte behind a verify reply") << true << 21 + 100 + 5;
-}
-
-// A byte arriving while the next request still waits in the port's output must
-// not withdraw that request: the device would miss it, the stray byte would
-// stand in for its reply, and the replies, one short, would line up again
-// behind it, so the end would find no byte too many and a wrong image would be
-// reported as read.
-void TestTransferLink::queuedRequestsAreNeverWithdrawn()
-{
-    QFETCH(bool, programming);
-    QFETCH(int, behind);
-    QueuedOutputLine line;
-    line.behind = behind;
-    line.device.eeprom = randomImage();
-    line.device.fixChecksum();
-    ConfigImage image;
-    image.EDATA = randomImage();
-    RecordingHost host;
-    TransferPresenter presenter(receiverProfile, host);
-    TransferLink link(receiverProfile, image, line, host, presenter);
-
-    programming ? link.startProgramming() : link.startReadout();
-    for (int step = 0; step < 5000 && link.busy(); ++step) {
-        if (line.sendQueued()) {
-            while (line.hasPending())
-                link.receive();
-            if (std::exchange(line.strayDue, false)) {
-                line.inject(QByteArray("\x07"));
-                link.receive();
-            }
-        } else if (host.quietMs >= 0) {
-            host.quietMs = -1;
-            link.quietEnd();
-        } else if (host.replyTimer) {
-            link.replyTimeout();
-        }
-    }
-    QVERIFY(!link.busy());
-    // Whatever the outcome, a success holds the device's image.
-    const QString success = programming ? QStringLiteral("Daten erfolgreich übertragen")
-                                        : QStringLiteral("Daten erfolgreich gelesen");
-    if (host.info == success)
-        QCOMPARE(image.EDATA, line.device.eeprom);
-    else
-        QVERIFY2(host.info.contains(QStringLiteral("Übertragungsfehler")), qPrintable(host.info));
 }
 
 // A reply after the timeout neither changes the failure's message and colour

@@ -98,12 +98,7 @@ void TestCtlListen::initTestCase()
 
 QString TestCtlListen::writeScript(const QString& name, const QByteArray& text)
 {
-    const QString file = configHome.filePath(name);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(text);
-    return file;
+    return writeFileIn(configHome.path(), name, text);
 }
 
 void TestCtlListen::refusals_data()

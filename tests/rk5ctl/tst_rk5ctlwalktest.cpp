@@ -74,12 +74,7 @@ void TestCtlWalkTest::initTestCase()
 
 QString TestCtlWalkTest::writeScript(const QString& name, const QByteArray& text)
 {
-    const QString file = configHome.filePath(name);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(text);
-    return file;
+    return writeFileIn(configHome.path(), name, text);
 }
 
 void TestCtlWalkTest::refusals_data()

@@ -5,6 +5,7 @@
 // bindings and settings are the test's own, and XDG_DATA_HOME at a folder in
 // it, so its journal is the test's own too (ctlDataHome).
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -21,6 +22,16 @@ struct CtlRun
 };
 
 // Where rk5ctl run by startCtl or runCtl keeps its data (the journal).
+// Writes `text` into a new file `name` in `folder`; its path, or nothing when
+// it could not be written.
+inline QString writeFileIn(const QString& folder, const QString& name, const QByteArray& text)
+{
+    QFile out(folder + QLatin1Char('/') + name);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+        return {};
+    return out.fileName();
+}
+
 inline QString ctlDataHome(const QString& configHome)
 {
     return configHome + QStringLiteral("/data");
